@@ -1,0 +1,52 @@
+// Driver factory by file extension, and file-name resolution that ignores case.
+#include "TableDriver.h"
+
+#include "dbase/DbfDriver.h"
+#include "paradox/ParadoxDriver.h"
+#include "text/TextDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qb {
+
+void TableDriver::readRecord(qint64 phys, RecordValues& out) const
+{
+    const int n = int(fieldDefs().size());
+    out.resize(n);
+    for (int i = 0; i < n; ++i)
+        out[i] = value(phys, i);
+}
+
+std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath)
+{
+    const QString ext = QFileInfo(filePath).suffix().toUpper();
+    if (ext == QLatin1String("DBF"))
+        return std::make_unique<DbfDriver>();
+    if (ext == QLatin1String("DB"))
+        return std::make_unique<ParadoxDriver>();
+    if (ext == QLatin1String("TXT") || ext == QLatin1String("CSV") || ext == QLatin1String("ASC"))
+        return std::make_unique<TextDriver>();
+    return nullptr;
+}
+
+QString resolveFileCaseInsensitive(const QString& dir, const QString& fileName)
+{
+    const QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
+    const QString exact = d.filePath(fileName);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(fileName, Qt::CaseInsensitive) == 0)
+            return d.filePath(e);
+    return exact;
+}
+
+QString resolvePathCaseInsensitive(const QString& filePath)
+{
+    const QFileInfo fi(filePath);
+    return resolveFileCaseInsensitive(fi.path(), fi.fileName());
+}
+
+} // namespace qb

@@ -1,0 +1,100 @@
+// The interface every table-file format implements (dBASE, Paradox, text), and the
+// factory that picks a driver from a file's extension. Drivers read and write physical
+// records; ordering, filtering and cursors live in the data set layer above.
+#pragma once
+
+#include "FieldType.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace qb {
+
+// One column of a table as the engine sees it.
+struct FieldDef {
+    QString name;
+    TFieldType type = ftUnknown;
+    int size = 0;          // characters for text, total digits (width) for numbers, 0 otherwise
+    int decimals = 0;      // digits after the point for numbers; 0 otherwise
+    bool required = false;
+    QString nativeType;    // the format's own type code: "C", "N", "A", "$", "CHAR" ...
+};
+
+// Facts about an open table file, as shown by `quillbrook-cli info`.
+struct TableInfo {
+    QString format;        // "dBASE", "Paradox", "Text"
+    QString version;       // "dBASE III+ with memo (0x83)", "Paradox 7", "VARYING"
+    int codePage = 0;      // Windows code page number; 65001 for UTF-8
+    QString codePageSource;// "language driver 0x57", ".cpg file", "default", "set by caller"
+    qint64 headerRecordCount = -1; // what the header claims, -1 if the format has none
+};
+
+// Values travel as QVariant: null is an invalid QVariant; text is QString; integers are
+// int (qint64 for ftLargeint); ftFloat/ftCurrency/ftBCD are double; ftBoolean bool;
+// ftDate QDate; ftTime QTime; ftDateTime/ftTimeStamp QDateTime; binary data QByteArray.
+using RecordValues = QVector<QVariant>;
+
+class TableDriver {
+public:
+    virtual ~TableDriver() = default;
+
+    // Code page to use instead of the one the file declares (0: the file's own).
+    // Must be called before open()/create().
+    void setCodePageOverride(int codePage) { m_codePageOverride = codePage; }
+    int codePageOverride() const { return m_codePageOverride; }
+
+    // Opens an existing table file. Throws EDBEngineError naming the file and the problem.
+    // readOnly: nothing is ever written to the files. Damage that can be worked around is
+    // reported through warnings() instead of failing.
+    virtual void open(const QString& filePath, bool readOnly) = 0;
+    // Creates (or replaces, through a temporary file and a rename) a table file with these
+    // fields, then leaves it open for writing. Throws EDBEngineError when a definition
+    // cannot be stored in the format (name too long, unsupported type ...).
+    virtual void create(const QString& filePath, const QVector<FieldDef>& fields) = 0;
+    virtual void close() = 0;
+
+    virtual QString filePath() const = 0;
+    virtual const QVector<FieldDef>& fieldDefs() const = 0;
+    virtual TableInfo info() const = 0;
+    // Problems found on open ("memo file missing: memos read as empty" ...).
+    virtual QStringList warnings() const = 0;
+
+    // Number of physical record slots, deleted ones included. Indices run 0..count-1.
+    virtual qint64 physicalCount() const = 0;
+    // True when slot `phys` holds a record marked deleted (hidden from data sets).
+    virtual bool isDeleted(qint64 phys) const = 0;
+    // One field's value of one record; never throws for damaged data (gives null).
+    virtual QVariant value(qint64 phys, int field) const = 0;
+    // All values of one record into `out` (resized to the field count).
+    virtual void readRecord(qint64 phys, RecordValues& out) const;
+
+    // Writing. isWritable() says whether writes are possible and, if not, why.
+    virtual bool isWritable(QString* reason = nullptr) const = 0;
+    // Each write is durable when it returns: the file opens consistently afterwards.
+    // A value that does not fit its field throws EDBEngineError and changes nothing.
+    virtual void updateRecord(qint64 phys, const RecordValues& values) = 0;
+    // Returns the new record's physical index.
+    virtual qint64 appendRecord(const RecordValues& values) = 0;
+    // Marks deleted (dBASE) or removes the record (Paradox, text).
+    virtual void deleteRecord(qint64 phys) = 0;
+    // True when deleteRecord() removes the slot so that later indices shift down by one.
+    virtual bool deletesPhysically() const = 0;
+    // Removes every record; goes through a temporary file and a rename.
+    virtual void emptyTable() = 0;
+
+protected:
+    int m_codePageOverride = 0;
+};
+
+// Driver for a file name by its extension (.DBF, .DB, .TXT, any case); nullptr if none.
+std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath);
+// The path of an existing file in `dir` whose name matches `fileName` ignoring case,
+// or dir/fileName when none exists.
+QString resolveFileCaseInsensitive(const QString& dir, const QString& fileName);
+// Same for a full path: the folder part is taken as is, the file name matched ignoring case.
+QString resolvePathCaseInsensitive(const QString& filePath);
+
+} // namespace qb
