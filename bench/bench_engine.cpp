@@ -1,0 +1,208 @@
+// Engine benchmark: builds a dBASE table of N records (default 1,000,000) and times the
+// operations users wait on. Prints one line per figure. Usage:
+//   bench_engine [--records N] [--dir DIR] [--keep] [--only grid]
+#include "DataSetModel.h"
+#include "EDBEngineError.h"
+#include "TBatchMove.h"
+#include "TTable.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace qb;
+
+namespace {
+
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray k(key);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void report(const char* what, double ms, const char* target)
+{
+    std::printf("%-44s %10.1f ms   (target %s)\n", what, ms, target);
+    std::fflush(stdout);
+}
+
+void generate(const QString& dir, qint64 n)
+{
+    TTable t;
+    t.setDatabaseName(dir);
+    t.setTableName(QStringLiteral("BENCH.DBF"));
+    if (t.Exists()) return;
+    QVector<FieldDef> defs = {
+        {QStringLiteral("CODIGO"), ftInteger, 9, 0, false, {}},
+        {QStringLiteral("NOMBRE"), ftString, 40, 0, false, {}},
+        {QStringLiteral("CIUDAD"), ftString, 20, 0, false, {}},
+        {QStringLiteral("SALDO"), ftFloat, 14, 2, false, {}},
+        {QStringLiteral("FECHA"), ftDate, 0, 0, false, {}},
+        {QStringLiteral("ACTIVO"), ftBoolean, 0, 0, false, {}},
+        {QStringLiteral("CUPO"), ftInteger, 9, 0, false, {}},
+        {QStringLiteral("ZONA"), ftString, 4, 0, false, {}},
+    };
+    t.CreateTable(defs);
+    t.Open();
+    TableDriver* d = t.Driver();
+    static const char* const cities[] = {"Quito", "Guayaquil", "Cuenca", "Loja", "Ambato", "Manta",
+                                         "Machala", "Ibarra", "Riobamba", "Esmeraldas", "Tena", "Puyo"};
+    static const char* const names[] = {"Pérez", "Núñez", "García", "Muñoz", "Andrade", "Zambrano",
+                                        "Vásquez", "Ortiz", "Castañeda", "Ibáñez"};
+    RecordValues v(8);
+    const QDate base(2000, 1, 1);
+    quint32 seed = 12345;
+    auto rnd = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+    for (qint64 i = 0; i < n; ++i) {
+        const quint32 r = rnd();
+        v[0] = int(i + 1);
+        v[1] = QStringLiteral("%1 %2 %3").arg(QLatin1String(names[r % 10]), QLatin1String(names[(r / 10) % 10])).arg(r % 100000);
+        v[2] = QLatin1String(cities[(r / 100) % 12]);
+        v[3] = double(r % 10000000) / 100.0;
+        v[4] = base.addDays(r % 9000);
+        v[5] = (r & 1) != 0;
+        v[6] = int(r % 50000);
+        v[7] = QStringLiteral("Z%1").arg(r % 99, 2, 10, QLatin1Char('0'));
+        d->appendRecord(v);
+    }
+    t.Close();
+}
+
+void openTable(TTable& t, const QString& dir)
+{
+    t.setDatabaseName(dir);
+    t.setTableName(QStringLiteral("BENCH.DBF"));
+    t.Open();
+}
+
+int gridOnly(const QString& dir)
+{
+    TTable t;
+    openTable(t, dir);
+    TDataSource src;
+    src.setDataSet(&t);
+    DataSetModel model(&src);
+    QElapsedTimer timer;
+    timer.start();
+    long peakAnon = statusKb("RssAnon:");
+    qint64 cells = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells += model.data(model.index(r, c)).toString().size() > 0;
+        if (r % 50000 == 0) peakAnon = std::max(peakAnon, statusKb("RssAnon:"));
+    }
+    peakAnon = std::max(peakAnon, statusKb("RssAnon:"));
+    report("grid model: walk every row and column", double(timer.elapsed()), "-");
+    std::printf("%-44s %10.1f MB   (target < 64 MB; VmHWM incl. mapped file pages %.1f MB)\n",
+                "grid model: peak anonymous memory", peakAnon / 1024.0, statusKb("VmHWM:") / 1024.0);
+    return cells > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 n = 1000000;
+    QString dir;
+    bool keep = false;
+    QString only;
+    const QStringList a = app.arguments();
+    for (int i = 1; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--records") && i + 1 < a.size()) n = a[++i].toLongLong();
+        else if (a[i] == QLatin1String("--dir") && i + 1 < a.size()) dir = a[++i];
+        else if (a[i] == QLatin1String("--keep")) keep = true;
+        else if (a[i] == QLatin1String("--only") && i + 1 < a.size()) only = a[++i];
+    }
+    QTemporaryDir tmp;
+    if (dir.isEmpty()) dir = tmp.path();
+    QDir().mkpath(dir);
+    tmp.setAutoRemove(!keep);
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        generate(dir, n);
+        if (only == QLatin1String("grid")) return gridOnly(dir);
+        std::printf("table of %lld records in %s (generated in %.1f s)\n", static_cast<long long>(n),
+                    qPrintable(dir), timer.elapsed() / 1000.0);
+
+        {   // open and first 100 rows
+            timer.restart();
+            TTable t;
+            openTable(t, dir);
+            int rows = 0;
+            for (t.First(); !t.Eof() && rows < 100; t.Next(), ++rows)
+                for (int f = 0; f < t.FieldCount(); ++f) t.Fields(f)->AsVariant();
+            report("open and read the first 100 rows", timer.nsecsElapsed() / 1e6, "< 50 ms");
+        }
+        TTable t;
+        openTable(t, dir);
+        {
+            timer.restart();
+            qint64 count = 0;
+            t.DisableControls();
+            for (t.First(); !t.Eof(); t.Next()) {
+                for (int f = 0; f < t.FieldCount(); ++f) t.Fields(f)->AsVariant();
+                ++count;
+            }
+            t.EnableControls();
+            report("full scan reading every field", timer.nsecsElapsed() / 1e6, "< 300 ms");
+            if (count != n) std::printf("  !! scanned %lld records\n", static_cast<long long>(count));
+        }
+        {
+            timer.restart();
+            t.setFilter(QStringLiteral("[CIUDAD] = 'Loja'"));
+            t.setFiltered(true);
+            const qint64 c = t.RecordCount();
+            report("filter [CIUDAD] = 'Loja'", timer.nsecsElapsed() / 1e6, "< 500 ms");
+            std::printf("  %lld records match\n", static_cast<long long>(c));
+            t.setFiltered(false);
+        }
+        {
+            if (t.GetIndexNames().contains(QStringLiteral("USER_SORT"))) t.DeleteIndex(QStringLiteral("USER_SORT"));
+            timer.restart();
+            t.AddIndex(QStringLiteral("USER_SORT"), {QStringLiteral("CIUDAD"), QStringLiteral("NOMBRE")});
+            t.setIndexName(QStringLiteral("USER_SORT"));
+            t.First();
+            report("USER_SORT order on CIUDAD, NOMBRE", timer.nsecsElapsed() / 1e6, "< 2000 ms");
+            std::printf("  first: %s / %s\n", qPrintable(t.FieldByName(QStringLiteral("CIUDAD"))->AsString()),
+                        qPrintable(t.FieldByName(QStringLiteral("NOMBRE"))->AsString()));
+            t.setIndexName(QString());
+            t.DeleteIndex(QStringLiteral("USER_SORT"));
+        }
+        {
+            timer.restart();
+            const bool found = t.Locate(QStringLiteral("CODIGO"), int(n));
+            report("Locate of the last CODIGO", timer.nsecsElapsed() / 1e6, "-");
+            if (!found) std::printf("  !! not found\n");
+        }
+        for (const char* name : {"COPIA.DBF", "COPIA.DB", "COPIA.TXT"}) {
+            timer.restart();
+            TTable dest;
+            dest.setDatabaseName(dir);
+            dest.setTableName(QLatin1String(name));
+            TBatchMove m;
+            m.Source = &t;
+            m.Destination = &dest;
+            m.Mode = batCopy;
+            m.Execute();
+            const QByteArray what = "batch copy to " + QByteArray(name);
+            report(what.constData(), timer.nsecsElapsed() / 1e6, name[6] == 'D' && name[8] == 'F' ? "< 1500 ms" : "-");
+        }
+        t.Close();
+        // The grid figure needs a fresh process so that earlier steps do not count.
+        std::printf("run `%s --dir %s --only grid` for the grid model's memory\n", argv[0], qPrintable(dir));
+    } catch (const EDBEngineError& e) {
+        std::fprintf(stderr, "bench_engine: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds Quillbrook and runs every test:
+#   1. the whole test suite (CTest) on a normal build;
+#   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. each libFuzzer target for a short time on a seed corpus of real table files.
+# Environment: QB_FUZZ_SECONDS (default 20), QB_SKIP_ASAN=1, QB_SKIP_FUZZ=1, QB_JOBS.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=${QB_JOBS:-$(nproc)}
+TESTDATA=${QB_TESTDATA:-$ROOT/../shared/testdata}
+
+bash scripts/install-deps.sh
+
+echo "== build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTDATA="$TESTDATA" > /dev/null
+cmake --build build -j "$JOBS"
+echo "== tests"
+(cd build && ctest --output-on-failure -j "$JOBS")
+
+if [ "${QB_SKIP_ASAN:-0}" != 1 ]; then
+  echo "== engine tests under ASan + UBSan"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON \
+        -DQB_BUILD_BENCH=OFF -DQB_TESTDATA="$TESTDATA" > /dev/null
+  cmake --build build-asan -j "$JOBS"
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+     ctest --output-on-failure -j "$JOBS" -L db)
+fi
+
+if [ "${QB_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzzers (${QB_FUZZ_SECONDS:-20} s each)"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+  cmake --build build-fuzz -j "$JOBS"
+  for fuzzer in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    corpus=$(mktemp -d)
+    seeds="$ROOT/fuzz/corpus/${name#fuzz_}"
+    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+    case "$name" in
+      fuzz_dbf*) find "$TESTDATA/dbf" -type f \( -iname '*.dbf' -o -iname '*.bin' \) -size -200k -exec cp {} "$corpus"/ \; 2>/dev/null || true ;;
+      fuzz_paradox*) find "$TESTDATA/paradox" -type f \( -iname '*.db' -o -iname '*.mb' \) -size -200k -exec cp {} "$corpus"/ \; 2>/dev/null || true ;;
+    esac
+    echo "-- $name"
+    ASAN_OPTIONS=detect_leaks=0 "$fuzzer" -max_total_time="${QB_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+        -timeout=10 -seed=1 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+    rm -rf "$corpus"
+  done
+fi
+echo "== all tests passed"

@@ -1,0 +1,52 @@
+// Item model over any data set for grids: rows are read on demand in chunks through a
+// bounded cache, so a table of millions of records shows at once in constant memory.
+// Editable when the data set is; edits go through Edit/Post of the data set.
+#pragma once
+
+#include "TDataSource.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+namespace qb {
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(TDataSource* source, QObject* parent = nullptr);
+
+    static constexpr int kChunkRows = 256;
+    static constexpr int kMaxChunks = 64;  // at most kChunkRows * kMaxChunks rows cached
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Rows currently held in the cache (for tests and benchmarks).
+    int cachedRows() const { return int(m_chunks.size()) * kChunkRows; }
+    // Last edit error, empty when the last setData succeeded.
+    QString lastError() const { return m_lastError; }
+
+public slots:
+    void reload();
+
+private:
+    struct Chunk { QVector<QVariant> values; int rows = 0; };
+    const Chunk& chunkFor(qint64 row) const;
+    void invalidateRow(qint64 row);
+
+    QPointer<TDataSource> m_source;
+    qint64 m_rowCount = 0;
+    int m_columns = 0;
+    QVector<FieldDef> m_defs;
+    mutable QHash<qint64, Chunk> m_chunks;
+    mutable QList<qint64> m_lru;
+    QString m_lastError;
+};
+
+} // namespace qb

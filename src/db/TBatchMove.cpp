@@ -1,0 +1,118 @@
+// Batch copy and append between data sets of any drivers.
+#include "TBatchMove.h"
+
+#include "EDBEngineError.h"
+#include "ValueText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace qb {
+
+static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef>& dest, qint64 recordNo)
+{
+    const int n = std::min(src->FieldCount(), int(dest.size()));
+    RecordValues values(dest.size());
+    for (int i = 0; i < n; ++i) {
+        const QVariant v = src->rowValue(row, i);
+        bool ok = true;
+        values[i] = coerceValue(v, dest[i].type, &ok);
+        if (!ok)
+            throw EDBEngineError(QStringLiteral("Registro %1: el valor '%2' del campo %3 no se puede guardar en el campo %4")
+                                     .arg(recordNo).arg(v.toString(), src->Fields(i)->FieldName(), dest[i].name));
+    }
+    return values;
+}
+
+qint64 TBatchMove::Execute()
+{
+    m_moved = 0;
+    if (!Source || !Destination)
+        throw EDBEngineError(QStringLiteral("TBatchMove: falta el origen o el destino"));
+    const bool sourceWasActive = Source->Active();
+    if (!sourceWasActive) Source->Open();
+    const TBookmark mark = Source->GetBookmark();
+    const qint64 rows = Source->rowCount();
+
+    if (Mode == batCopy) {
+        if (Destination->Active())
+            throw EDBEngineError(QStringLiteral("La tabla de destino %1 debe estar cerrada para copiar").arg(Destination->TableName()));
+        QVector<FieldDef> defs;
+        for (int i = 0; i < Source->FieldCount(); ++i) defs << Source->Fields(i)->Def();
+        const QString destPath = Destination->FilePath();
+        const QFileInfo destInfo(destPath);
+        QTemporaryDir work(destInfo.absolutePath() + QStringLiteral("/.qb-copy-XXXXXX"));
+        if (!work.isValid())
+            throw EDBEngineError(QStringLiteral("No se puede crear una carpeta temporal en %1").arg(destInfo.absolutePath()));
+        {
+            TTable tmp;
+            tmp.setDatabaseName(work.path());
+            tmp.setTableName(destInfo.fileName());
+            tmp.setCodePage(Destination->CodePage());
+            tmp.CreateTable(defs);
+            tmp.Open();
+            TableDriver* drv = tmp.Driver();
+            const QVector<FieldDef> out = drv->fieldDefs();
+            for (qint64 r = 0; r < rows; ++r) {
+                drv->appendRecord(convertRow(Source, r, out, r + 1));
+                ++m_moved;
+                if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))
+                    throw EDBEngineError(QStringLiteral("Copia cancelada"));
+            }
+            tmp.Close();
+        }
+        // Move the new files into place: rename() replaces each old file atomically.
+        const QDir workDir(work.path());
+        QStringList produced;
+        for (const QFileInfo& f : workDir.entryInfoList(QDir::Files | QDir::Hidden)) {
+            const QString target = resolveFileCaseInsensitive(destInfo.absolutePath(), f.fileName());
+            if (::rename(QFile::encodeName(f.absoluteFilePath()).constData(), QFile::encodeName(target).constData()) != 0)
+                throw EDBEngineError(QStringLiteral("No se puede reemplazar %1").arg(target));
+            produced << QFileInfo(target).fileName().toUpper();
+        }
+        // Companions of the old table that the new one does not have are stale.
+        const QString base = destInfo.completeBaseName();
+        for (const char* ext : {"DBT", "FPT", "MB", "PX", "SCH", "CPG"}) {
+            const QString c = resolveFileCaseInsensitive(destInfo.absolutePath(), base + QLatin1Char('.') + QLatin1String(ext));
+            if (QFileInfo::exists(c) && !produced.contains(QFileInfo(c).fileName().toUpper()) &&
+                (destInfo.suffix().toUpper() == QLatin1String("DBF") ? (ext[0] == 'D' || ext[0] == 'F' || ext[0] == 'C')
+                 : destInfo.suffix().toUpper() == QLatin1String("DB") ? (ext[0] == 'M' || ext[0] == 'P')
+                 : ext[0] == 'S'))
+                QFile::remove(c);
+        }
+        IndexDefs::removeAll(resolvePathCaseInsensitive(destPath));
+    } else {
+        const bool destWasActive = Destination->Active();
+        if (!destWasActive) Destination->Open();
+        QVector<FieldDef> out;
+        for (int i = 0; i < Destination->FieldCount(); ++i) out << Destination->Fields(i)->Def();
+        Destination->DisableControls();
+        try {
+            for (qint64 r = 0; r < rows; ++r) {
+                const RecordValues values = convertRow(Source, r, out, r + 1);
+                Destination->Append();
+                for (int i = 0; i < values.size(); ++i)
+                    if (values[i].isValid()) Destination->setFieldValue(i, values[i]);
+                Destination->Post();
+                ++m_moved;
+                if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))
+                    throw EDBEngineError(QStringLiteral("Anexión cancelada"));
+            }
+        } catch (...) {
+            Destination->Cancel();
+            Destination->EnableControls();
+            if (!destWasActive) Destination->Close();
+            throw;
+        }
+        Destination->EnableControls();
+        if (!destWasActive) Destination->Close();
+    }
+    if (Source->Active() && mark != kNoBookmark && Source->BookmarkValid(mark))
+        Source->GotoBookmark(mark);
+    if (!sourceWasActive) Source->Close();
+    return m_moved;
+}
+
+} // namespace qb

@@ -1,0 +1,491 @@
+// Table data set over a file driver: natural order with deleted records hidden, or a
+// materialised order (filter and/or secondary order) kept right after each edit.
+#include "TTable.h"
+
+#include "EDBEngineError.h"
+#include "OrderKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qb {
+
+TTable::TTable(QObject* parent) : TDataSet(parent) {}
+
+TTable::~TTable()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
+
+void TTable::checkClosed(const char* what) const
+{
+    if (Active())
+        throw EDBEngineError(QStringLiteral("No se puede cambiar %1 con la tabla abierta").arg(QLatin1String(what)));
+}
+
+void TTable::setDatabaseName(const QString& name)
+{
+    checkClosed("DatabaseName");
+    m_databaseName = name;
+    while (m_databaseName.size() > 1 && (m_databaseName.endsWith(QLatin1Char('/')) || m_databaseName.endsWith(QLatin1Char('\\'))))
+        m_databaseName.chop(1);
+}
+
+void TTable::setTableName(const QString& name)
+{
+    checkClosed("TableName");
+    m_tableName = name;
+}
+
+void TTable::setExclusive(bool exclusive)
+{
+    checkClosed("Exclusive");
+    m_exclusive = exclusive;
+}
+
+void TTable::setReadOnly(bool readOnly)
+{
+    checkClosed("ReadOnly");
+    m_readOnly = readOnly;
+}
+
+void TTable::setCodePage(int codePage)
+{
+    checkClosed("CodePage");
+    m_codePage = codePage;
+}
+
+QString TTable::FilePath() const
+{
+    if (m_tableName.isEmpty()) return QString();
+    if (QFileInfo(m_tableName).isAbsolute()) return resolvePathCaseInsensitive(m_tableName);
+    return resolveFileCaseInsensitive(m_databaseName.isEmpty() ? QStringLiteral(".") : m_databaseName, m_tableName);
+}
+
+bool TTable::Exists() const { return !m_tableName.isEmpty() && QFileInfo::exists(FilePath()); }
+
+std::unique_ptr<TableDriver> TTable::openDriver(bool readOnly) const
+{
+    if (m_tableName.isEmpty())
+        throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
+    if (!m_databaseName.isEmpty() && !QFileInfo(m_databaseName).isDir() && !QFileInfo(m_tableName).isAbsolute())
+        throw EDBEngineError(QStringLiteral("La base de datos %1 no existe o no es una carpeta").arg(m_databaseName));
+    const QString path = FilePath();
+    auto driver = createDriverForPath(path);
+    if (!driver)
+        throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1 (se esperaba .DBF, .DB o .TXT)").arg(path));
+    if (!QFileInfo::exists(path))
+        throw EDBEngineError(QStringLiteral("La tabla %1 no existe").arg(path));
+    driver->setCodePageOverride(m_codePage);
+    driver->open(path, readOnly);
+    return driver;
+}
+
+void TTable::internalOpen(QVector<FieldDef>& fields)
+{
+    auto driver = openDriver(m_readOnly);
+    const QString path = driver->filePath();
+    if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
+    m_lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_lockFd >= 0 && ::flock(m_lockFd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (m_exclusive)
+            throw EDBEngineError(QStringLiteral("La tabla %1 está en uso: no se puede abrir en modo exclusivo").arg(path));
+    }
+    m_driver = std::move(driver);
+    fields = m_driver->fieldDefs();
+    try {
+        rebuildOrder();
+    } catch (...) {
+        m_driver.reset();
+        if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
+        throw;
+    }
+}
+
+void TTable::internalClose()
+{
+    if (m_driver) m_driver->close();
+    m_driver.reset();
+    m_filterExpr.reset();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_scanned = 0;
+    m_materialized = false;
+    if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
+}
+
+TableInfo TTable::Info() const { return m_driver ? m_driver->info() : TableInfo(); }
+
+QStringList TTable::Warnings() const { return m_driver ? m_driver->warnings() : QStringList(); }
+
+bool TTable::matchesFilter(qint64 phys) const
+{
+    if (!m_filterExpr) return true;
+    return m_filterExpr->matches([this, phys](int f) { return m_driver->value(phys, f); });
+}
+
+std::string TTable::keyOf(qint64 phys) const
+{
+    std::string key;
+    const auto& defs = m_driver->fieldDefs();
+    for (int f : m_indexFields)
+        appendOrderKey(key, m_driver->value(phys, f), defs[f].type, m_index.descending);
+    return key;
+}
+
+void TTable::rebuildOrder()
+{
+    m_rows.clear();
+    m_scanned = 0;
+    m_materialized = false;
+    m_filterExpr.reset();
+    m_indexFields.clear();
+    m_index = IndexDef();
+    if (!m_driver) return;
+    const auto& defs = m_driver->fieldDefs();
+    if (m_filtered && !m_filter.trimmed().isEmpty())
+        m_filterExpr = FilterExpression::parse(m_filter, defs, m_filterOptions);
+    if (!m_indexName.isEmpty()) {
+        if (!IndexDefs::find(m_driver->filePath(), m_indexName, &m_index))
+            throw EDBEngineError(QStringLiteral("El índice %1 no existe en la tabla %2").arg(m_indexName, m_tableName));
+        for (const QString& name : m_index.fields) {
+            int found = -1;
+            for (int i = 0; i < defs.size(); ++i)
+                if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0) { found = i; break; }
+            if (found < 0)
+                throw EDBEngineError(QStringLiteral("El índice %1 usa el campo %2, que no existe en la tabla %3")
+                                         .arg(m_index.name, name, m_tableName));
+            m_indexFields.push_back(found);
+        }
+    }
+    if (!m_filterExpr && m_indexFields.empty())
+        return; // natural order, scanned on demand
+
+    const qint64 n = m_driver->physicalCount();
+    m_rows.reserve(size_t(n));
+    for (qint64 p = 0; p < n; ++p)
+        if (!m_driver->isDeleted(p) && matchesFilter(p))
+            m_rows.push_back(p);
+    if (!m_indexFields.empty()) {
+        // Keys live in one arena; an 8-byte prefix settles most comparisons.
+        struct Entry { quint64 prefix; quint32 offset; quint32 length; qint64 phys; };
+        std::string arena;
+        std::vector<Entry> entries;
+        entries.reserve(m_rows.size());
+        for (qint64 p : m_rows) {
+            const size_t off = arena.size();
+            arena += keyOf(p);
+            const size_t len = arena.size() - off;
+            quint64 prefix = 0;
+            for (size_t i = 0; i < 8; ++i)
+                prefix = (prefix << 8) | (i < len ? static_cast<unsigned char>(arena[off + i]) : 0u);
+            entries.push_back({prefix, quint32(off), quint32(len), p});
+        }
+        const char* base = arena.data();
+        std::stable_sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+            if (c != 0) return c < 0;
+            return a.length < b.length;
+        });
+        for (size_t i = 0; i < entries.size(); ++i)
+            m_rows[i] = entries[i].phys;
+    }
+    m_materialized = true;
+}
+
+bool TTable::extendNatural(qint64 row)
+{
+    if (m_materialized) return row >= 0 && row < qint64(m_rows.size());
+    if (row < 0) return false;
+    const qint64 n = m_driver->physicalCount();
+    while (qint64(m_rows.size()) <= row && m_scanned < n) {
+        if (!m_driver->isDeleted(m_scanned))
+            m_rows.push_back(m_scanned);
+        ++m_scanned;
+    }
+    return row < qint64(m_rows.size());
+}
+
+qint64 TTable::physOf(qint64 row)
+{
+    if (!extendNatural(row))
+        throw EDBEngineError(QStringLiteral("Registro %1 fuera de rango").arg(row + 1));
+    return m_rows[size_t(row)];
+}
+
+qint64 TTable::internalRowCount()
+{
+    if (!m_driver) return 0;
+    if (!m_materialized) extendNatural(std::numeric_limits<qint64>::max() - 1);
+    return qint64(m_rows.size());
+}
+
+bool TTable::internalRowExists(qint64 row)
+{
+    return m_driver && extendNatural(row);
+}
+
+QVariant TTable::internalValue(qint64 row, int field)
+{
+    if (!m_driver || !extendNatural(row)) return QVariant();
+    return m_driver->value(m_rows[size_t(row)], field);
+}
+
+bool TTable::internalCanModify(QString* reason) const
+{
+    if (!m_driver) return false;
+    if (m_readOnly) {
+        if (reason) *reason = QStringLiteral("La tabla %1 está abierta en modo de solo lectura").arg(m_tableName);
+        return false;
+    }
+    QString why;
+    if (!m_driver->isWritable(&why)) {
+        if (reason) *reason = why.isEmpty() ? QStringLiteral("La tabla %1 no se puede modificar").arg(m_tableName) : why;
+        return false;
+    }
+    return true;
+}
+
+qint64 TTable::placeInOrder(qint64 phys)
+{
+    // Inserts phys into a materialised order; returns its row, or -1 when filtered out.
+    if (!matchesFilter(phys)) return -1;
+    if (m_indexFields.empty()) {
+        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), phys);
+        return qint64(m_rows.insert(it, phys) - m_rows.begin());
+    }
+    const std::string key = keyOf(phys);
+    qint64 lo = 0, hi = qint64(m_rows.size());
+    while (lo < hi) { // first row whose key is greater than ours (equal keys stay in insertion order)
+        const qint64 mid = (lo + hi) / 2;
+        if (keyOf(m_rows[size_t(mid)]) <= key) lo = mid + 1;
+        else hi = mid;
+    }
+    m_rows.insert(m_rows.begin() + lo, phys);
+    return lo;
+}
+
+qint64 TTable::internalPost(qint64 row, const RecordValues& values)
+{
+    QString reason;
+    if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+    if (row >= 0) {
+        const qint64 phys = physOf(row);
+        m_driver->updateRecord(phys, values);
+        if (!m_materialized) return row;
+        m_rows.erase(m_rows.begin() + row);
+        return placeInOrder(phys);
+    }
+    const qint64 phys = m_driver->appendRecord(values);
+    if (!m_materialized) {
+        // The natural order is in physical order: the new record is the last one.
+        extendNatural(std::numeric_limits<qint64>::max() - 1);
+        for (qint64 r = qint64(m_rows.size()) - 1; r >= 0; --r)
+            if (m_rows[size_t(r)] == phys) return r;
+        return -1;
+    }
+    return placeInOrder(phys);
+}
+
+void TTable::shiftAfterPhysicalDelete(qint64 phys)
+{
+    for (qint64& p : m_rows)
+        if (p > phys) --p;
+    if (!m_materialized && m_scanned > phys) --m_scanned;
+}
+
+void TTable::internalDelete(qint64 row)
+{
+    QString reason;
+    if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+    const qint64 phys = physOf(row);
+    m_driver->deleteRecord(phys);
+    m_rows.erase(m_rows.begin() + row);
+    if (m_driver->deletesPhysically())
+        shiftAfterPhysicalDelete(phys);
+}
+
+TBookmark TTable::internalBookmark(qint64 row) const
+{
+    return (row >= 0 && row < qint64(m_rows.size())) ? m_rows[size_t(row)] : kNoBookmark;
+}
+
+qint64 TTable::internalRowOfBookmark(TBookmark bookmark)
+{
+    if (!m_driver || bookmark < 0) return -1;
+    if (!m_materialized) {
+        while (m_scanned <= bookmark && extendNatural(qint64(m_rows.size()))) {}
+        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), bookmark);
+        return (it != m_rows.end() && *it == bookmark) ? qint64(it - m_rows.begin()) : -1;
+    }
+    auto it = std::find(m_rows.begin(), m_rows.end(), bookmark);
+    return it == m_rows.end() ? -1 : qint64(it - m_rows.begin());
+}
+
+void TTable::setIndexName(const QString& name)
+{
+    if (name.compare(m_indexName, Qt::CaseInsensitive) == 0 && name.size() == m_indexName.size()) return;
+    const QString old = m_indexName;
+    m_indexName = name;
+    if (!Active()) return;
+    checkBrowse();
+    const TBookmark bm = GetBookmark();
+    try {
+        rebuildOrder();
+    } catch (...) {
+        m_indexName = old;
+        rebuildOrder();
+        throw;
+    }
+    const qint64 row = bm == kNoBookmark ? -1 : internalRowOfBookmark(bm);
+    if (row >= 0) setCurrentRow(row); else resetCursor();
+    notifyDataChanged();
+}
+
+QStringList TTable::GetIndexNames() const
+{
+    QStringList names;
+    const QString path = FilePath();
+    if (path.isEmpty()) return names;
+    for (const IndexDef& d : IndexDefs::load(path)) names << d.name;
+    return names;
+}
+
+void TTable::AddIndex(const QString& name, const QStringList& fields, bool descending)
+{
+    if (Active())
+        for (const QString& f : fields) FieldByName(f);
+    IndexDefs::add(FilePath(), IndexDef{name, fields, descending});
+}
+
+void TTable::DeleteIndex(const QString& name)
+{
+    if (Active() && name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+        setIndexName(QString());
+    IndexDefs::remove(FilePath(), name);
+}
+
+static void applyView(TTable* t, const std::function<void()>& change, const std::function<void()>& undo)
+{
+    Q_UNUSED(t);
+    try {
+        change();
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
+void TTable::setFilter(const QString& filter)
+{
+    if (filter == m_filter) return;
+    const QString old = m_filter;
+    m_filter = filter;
+    if (!Active() || !m_filtered) return;
+    applyView(this, [this] { Refresh(); }, [this, old] { m_filter = old; rebuildOrder(); resetCursor(); });
+}
+
+void TTable::setFilterOptions(TFilterOptions options)
+{
+    if (options == m_filterOptions) return;
+    m_filterOptions = options;
+    if (Active() && m_filtered) Refresh();
+}
+
+void TTable::setFiltered(bool filtered)
+{
+    if (filtered == m_filtered) return;
+    m_filtered = filtered;
+    if (!Active()) return;
+    applyView(this, [this] { Refresh(); }, [this, filtered] { m_filtered = !filtered; rebuildOrder(); resetCursor(); });
+}
+
+void TTable::Refresh()
+{
+    if (!Active()) return;
+    checkBrowse();
+    const TBookmark bm = GetBookmark();
+    auto driver = openDriver(m_readOnly);
+    m_driver = std::move(driver);
+    rebuildOrder();
+    const qint64 row = bm == kNoBookmark ? -1 : internalRowOfBookmark(bm);
+    if (row >= 0) setCurrentRow(row); else resetCursor();
+    notifyDataChanged();
+}
+
+void TTable::EmptyTable()
+{
+    if (Active()) {
+        checkBrowse();
+        QString reason;
+        if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+        m_driver->emptyTable();
+        rebuildOrder();
+        resetCursor();
+        notifyDataChanged();
+        return;
+    }
+    auto driver = openDriver(false);
+    QString why;
+    if (!driver->isWritable(&why))
+        throw EDBEngineError(why.isEmpty() ? QStringLiteral("La tabla %1 no se puede modificar").arg(m_tableName) : why);
+    driver->emptyTable();
+    driver->close();
+}
+
+void TTable::CreateTable(const QVector<FieldDef>& fields)
+{
+    checkClosed("la estructura");
+    if (m_tableName.isEmpty())
+        throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
+    const QString path = FilePath();
+    auto driver = createDriverForPath(path);
+    if (!driver)
+        throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1 (se esperaba .DBF, .DB o .TXT)").arg(path));
+    if (fields.isEmpty())
+        throw EDBEngineError(QStringLiteral("No se puede crear la tabla %1 sin campos").arg(path));
+    driver->setCodePageOverride(m_codePage);
+    driver->create(path, fields);
+    driver->close();
+    IndexDefs::removeAll(path);
+}
+
+void TTable::DeleteTable()
+{
+    checkClosed("la tabla");
+    const QString path = FilePath();
+    if (!QFileInfo::exists(path))
+        throw EDBEngineError(QStringLiteral("La tabla %1 no existe").arg(path));
+    const QFileInfo fi(path);
+    const QString base = fi.completeBaseName();
+    const QDir dir = fi.dir();
+    const QString ext = fi.suffix().toUpper();
+    QStringList companions;
+    if (ext == QLatin1String("DBF")) companions = {QStringLiteral("DBT"), QStringLiteral("FPT"), QStringLiteral("CPG"), QStringLiteral("MDX"), QStringLiteral("CDX")};
+    else if (ext == QLatin1String("DB")) companions = {QStringLiteral("MB"), QStringLiteral("PX"), QStringLiteral("VAL")};
+    else companions = {QStringLiteral("SCH")};
+    if (!QFile::remove(path))
+        throw EDBEngineError(QStringLiteral("No se puede borrar la tabla %1").arg(path));
+    for (const QString& ext : companions) {
+        const QString c = resolveFileCaseInsensitive(dir.path(), base + QLatin1Char('.') + ext);
+        if (QFileInfo::exists(c)) QFile::remove(c);
+    }
+    IndexDefs::removeAll(path);
+}
+
+} // namespace qb

@@ -1,0 +1,109 @@
+// A table file opened as a data set: DatabaseName is the folder, TableName the file name
+// with its extension (.DBF, .DB, .TXT). Follows a named secondary order (IndexName), a
+// filter (Filter/FilterOptions/Filtered) or the natural order with deleted records hidden.
+#pragma once
+
+#include "FilterExpression.h"
+#include "IndexDefs.h"
+#include "TDataSet.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qb {
+
+class TTable : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TTable(QObject* parent = nullptr);
+    ~TTable() override;
+
+    QString DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString& name);
+    QString TableName() const { return m_tableName; }
+    void setTableName(const QString& name);
+    // Full path of the table file (found ignoring case in the folder).
+    QString FilePath() const;
+
+    bool Exclusive() const { return m_exclusive; }
+    void setExclusive(bool exclusive);
+    bool ReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    // Code page to read and write text with instead of the table's own (0: the table's).
+    int CodePage() const { return m_codePage; }
+    void setCodePage(int codePage);
+
+    QString IndexName() const { return m_indexName; }
+    // "" for natural order; rebuilds the order at once when the table is open.
+    void setIndexName(const QString& name);
+    QStringList GetIndexNames() const;
+    void AddIndex(const QString& name, const QStringList& fields, bool descending = false);
+    void DeleteIndex(const QString& name);
+
+    QString Filter() const { return m_filter; }
+    void setFilter(const QString& filter);
+    TFilterOptions FilterOptions() const { return m_filterOptions; }
+    void setFilterOptions(TFilterOptions options);
+    bool Filtered() const { return m_filtered; }
+    void setFiltered(bool filtered);
+
+    // Re-reads the file, keeping the current record when it still exists.
+    void Refresh();
+    // Removes every record. Works on a closed table or an open one.
+    void EmptyTable();
+    // Creates (or replaces) the table file with these fields; the table must be closed.
+    void CreateTable(const QVector<FieldDef>& fields);
+    // Deletes the table file and its companions (memo, schema, order definitions).
+    void DeleteTable();
+    bool Exists() const;
+
+    // Facts and warnings of the open file.
+    TableInfo Info() const;
+    QStringList Warnings() const;
+    TableDriver* Driver() const { return m_driver.get(); }
+
+protected:
+    void internalOpen(QVector<FieldDef>& fields) override;
+    void internalClose() override;
+    qint64 internalRowCount() override;
+    bool internalRowExists(qint64 row) override;
+    QVariant internalValue(qint64 row, int field) override;
+    bool internalCanModify(QString* reason) const override;
+    qint64 internalPost(qint64 row, const RecordValues& values) override;
+    void internalDelete(qint64 row) override;
+    TBookmark internalBookmark(qint64 row) const override;
+    qint64 internalRowOfBookmark(TBookmark bookmark) override;
+
+private:
+    void checkClosed(const char* what) const;
+    std::unique_ptr<TableDriver> openDriver(bool readOnly) const;
+    void rebuildOrder();
+    bool extendNatural(qint64 row);
+    qint64 physOf(qint64 row);
+    bool matchesFilter(qint64 phys) const;
+    std::string keyOf(qint64 phys) const;
+    qint64 placeInOrder(qint64 phys);
+    void shiftAfterPhysicalDelete(qint64 phys);
+
+    QString m_databaseName;
+    QString m_tableName;
+    bool m_exclusive = false;
+    bool m_readOnly = false;
+    int m_codePage = 0;
+    QString m_indexName;
+    QString m_filter;
+    TFilterOptions m_filterOptions;
+    bool m_filtered = false;
+
+    std::unique_ptr<TableDriver> m_driver;
+    std::unique_ptr<FilterExpression> m_filterExpr;
+    IndexDef m_index;
+    std::vector<int> m_indexFields;
+    bool m_materialized = false;   // m_rows holds the whole order
+    std::vector<qint64> m_rows;    // row -> physical record
+    qint64 m_scanned = 0;          // natural order: physical records examined so far
+    int m_lockFd = -1;
+};
+
+} // namespace qb
