@@ -1,12 +1,588 @@
-// Placeholder until the driver lands.
+// Text-table driver: opens a .TXT with its .SCH (or detects the layout of a .TXT without
+// one), reads records on demand from an in-memory copy indexed by line starts, and writes
+// by appending a line or by rewriting the file through a temporary file and a rename.
 #include "TextDriver.h"
+
+#include "CodePage.h"
 #include "EDBEngineError.h"
+#include "TextSchema.h"
+#include "TextSniffer.h"
+#include "TextValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace qb {
-static void notYet() { throw EDBEngineError(QStringLiteral("TextDriver: not available")); }
-void TextDriver::open(const QString&, bool) { notYet(); }
-void TextDriver::create(const QString&, const QVector<FieldDef>&) { notYet(); }
-void TextDriver::updateRecord(qint64, const RecordValues&) { notYet(); }
-qint64 TextDriver::appendRecord(const RecordValues&) { notYet(); return -1; }
-void TextDriver::deleteRecord(qint64) { notYet(); }
-void TextDriver::emptyTable() { notYet(); }
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+const QByteArray kEol("\r\n");
+constexpr int kMaxLineWarnings = 10;
+
+QString openError(const QString& path, const QString& problem)
+{
+    return QStringLiteral("No se puede abrir la tabla %1: %2").arg(path, problem);
 }
+
+QByteArray readWholeFile(const QString& path, const QString& tablePath)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EDBEngineError(openError(tablePath, QStringLiteral("no se puede leer %1 (%2)").arg(path, f.errorString())));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EDBEngineError(openError(tablePath, QStringLiteral("error al leer %1 (%2)").arg(path, f.errorString())));
+    return data;
+}
+
+// Valid UTF-8 holding at least one multi-byte sequence (looked at in the first megabyte).
+bool looksUtf8(const QByteArray& data, qsizetype from)
+{
+    qsizetype end = std::min<qsizetype>(data.size(), from + (1 << 20));
+    if (end < data.size()) {
+        const qsizetype nl = data.lastIndexOf('\n', end - 1);
+        if (nl > from) end = nl;
+    }
+    const QByteArrayView view(data.constData() + from, end - from);
+    bool high = false;
+    for (char c : view)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            high = true;
+            break;
+        }
+    if (!high) return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(view);
+    return !decoder.hasError();
+}
+
+TFieldType storedType(TFieldType t)
+{
+    switch (t) {
+    case ftFixedChar: case ftWideString: case ftGuid: return ftString;
+    case ftWord: case ftAutoInc: return ftInteger;
+    case ftCurrency: case ftBCD: case ftFMTBcd: case ftLargeint: return ftFloat;
+    case ftTimeStamp: return ftDateTime;
+    default: return t;
+    }
+}
+
+} // namespace
+
+void TextDriver::reset()
+{
+    m_path.clear();
+    m_schemaPath.clear();
+    m_open = false;
+    m_readOnly = true;
+    m_hasSchema = false;
+    m_fixed = false;
+    m_header = false;
+    m_singleColumn = false;
+    m_separator = ',';
+    m_delimiter = '"';
+    m_fields.clear();
+    m_widths.clear();
+    m_offsets.clear();
+    m_codePage = nullptr;
+    m_info = TableInfo();
+    m_warnings.clear();
+    m_readOnlyReason.clear();
+    m_data.clear();
+    m_bodyStart = 0;
+    m_firstLineNumber = 1;
+    m_lineStart.clear();
+    m_cachedPhys = -1;
+    m_cachedValues.clear();
+}
+
+void TextDriver::close() { reset(); }
+
+void TextDriver::open(const QString& filePath, bool readOnly)
+{
+    reset();
+    QString path = filePath;
+    if (!QFileInfo::exists(path)) path = resolvePathCaseInsensitive(filePath);
+    const QFileInfo fi(path);
+    if (!fi.exists()) throw EDBEngineError(openError(filePath, QStringLiteral("el archivo no existe")));
+    if (!fi.isFile()) throw EDBEngineError(openError(filePath, QStringLiteral("no es un archivo")));
+    try {
+        m_path = path;
+        m_readOnly = readOnly;
+        m_data = readWholeFile(path, path);
+        const QString sch = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + QStringLiteral(".SCH"));
+        if (QFileInfo(sch).isFile()) openWithSchema(sch);
+        else openWithoutSchema();
+        m_info.format = QStringLiteral("Text");
+        m_info.codePage = m_codePage->number();
+        m_info.headerRecordCount = -1;
+        m_open = true;
+    } catch (...) {
+        reset();
+        throw;
+    }
+}
+
+void TextDriver::chooseCodePage(int declared, const QString& declaredSource)
+{
+    int number = 1252;
+    QString source = QStringLiteral("default");
+    if (m_codePageOverride) {
+        number = m_codePageOverride;
+        source = QStringLiteral("set by caller");
+    } else if (declared) {
+        number = declared;
+        source = declaredSource;
+    } else if (m_data.startsWith(kBom)) {
+        number = 65001;
+        source = QStringLiteral("UTF-8 byte order mark");
+    } else if (!m_hasSchema && looksUtf8(m_data, 0)) {
+        number = 65001;
+        source = QStringLiteral("detected (UTF-8)");
+    }
+    m_codePage = CodePage::forNumber(number);
+    if (!m_codePage)
+        throw EDBEngineError(openError(m_path, QStringLiteral("la página de códigos %1 no está disponible").arg(number)));
+    m_info.codePageSource = source;
+}
+
+void TextDriver::openWithSchema(const QString& schemaPath)
+{
+    m_schemaPath = schemaPath;
+    m_hasSchema = true;
+    const TextSchema s = TextSchema::parse(readWholeFile(schemaPath, m_path), schemaPath, &m_warnings);
+    m_fixed = s.fixed;
+    m_separator = s.separator;
+    m_delimiter = s.delimiter;
+    m_fields = s.fields;
+    m_widths = s.widths;
+    m_offsets = s.offsets;
+    m_readOnlyReason = s.readOnlyReason;
+    chooseCodePage(s.charsetCodePage, QStringLiteral("CHARSET %1").arg(s.charset));
+    m_bodyStart = m_data.startsWith(kBom) ? kBom.size() : 0;
+    m_info.version = m_fixed ? QStringLiteral("FIXED") : QStringLiteral("VARYING");
+    indexLines();
+    validateLines(kValidatedLines);
+}
+
+void TextDriver::openWithoutSchema()
+{
+    m_hasSchema = false;
+    const qsizetype bom = m_data.startsWith(kBom) ? kBom.size() : 0;
+    QVector<QByteArray> sample;
+    bool firstLineBlank = false;
+    qsizetype firstLineEnd = m_data.size();
+    for (qsizetype pos = bom; pos < m_data.size() && sample.size() < TextSniffer::kSampleLines;) {
+        qsizetype nl = m_data.indexOf('\n', pos);
+        const qsizetype next = nl < 0 ? m_data.size() : nl + 1;
+        if (nl < 0) nl = m_data.size();
+        QByteArray line = m_data.mid(pos, nl - pos);
+        if (line.endsWith('\r')) line.chop(1);
+        if (pos == bom) {
+            firstLineEnd = next;
+            firstLineBlank = line.isEmpty();
+        }
+        if (!line.isEmpty() && line != "\x1a") sample.append(line);
+        pos = next;
+    }
+    TextLayout layout = TextSniffer::detect(sample);
+    if (firstLineBlank) layout.header = false;
+    chooseCodePage(0, QString());
+
+    m_singleColumn = layout.singleColumn;
+    m_separator = layout.singleColumn ? '\n' : layout.separator;
+    m_delimiter = '"';
+    m_header = layout.header;
+    m_bodyStart = m_header ? firstLineEnd : bom;
+    m_firstLineNumber = m_header ? 2 : 1;
+
+    QSet<QString> used;
+    for (int i = 0; i < layout.fieldCount; ++i) {
+        FieldDef f;
+        f.type = ftString;
+        f.nativeType = QStringLiteral("CHAR");
+        f.size = 1;
+        QString name = m_header ? m_codePage->decode(layout.headerNames.value(i)).trimmed() : QString();
+        if (name.isEmpty()) name = QStringLiteral("Field%1").arg(i + 1);
+        for (int k = 2; used.contains(name.toUpper()); ++k) name = QStringLiteral("Field%1_%2").arg(i + 1).arg(k);
+        used.insert(name.toUpper());
+        f.name = name;
+        m_fields.append(f);
+        m_widths.append(1);
+        m_offsets.append(0);
+    }
+    if (sample.isEmpty())
+        m_warnings.append(QStringLiteral("%1 está vacío: se lee con un solo campo Field1").arg(m_path));
+
+    if (m_singleColumn)
+        m_info.version = QStringLiteral("sin esquema (una columna)");
+    else if (m_separator == '\t')
+        m_info.version = QStringLiteral("sin esquema (separador tabulador)");
+    else
+        m_info.version = QStringLiteral("sin esquema (separador '%1')").arg(QLatin1Char(m_separator));
+    indexLines();
+    validateLines(physicalCount());
+}
+
+void TextDriver::indexLines()
+{
+    m_cachedPhys = -1;
+    m_lineStart.clear();
+    const char* d = m_data.constData();
+    const qsizetype n = m_data.size();
+    qsizetype pos = m_bodyStart;
+    qsizetype keep = 0, sentinel = m_bodyStart;
+    while (pos < n) {
+        const void* nl = std::memchr(d + pos, '\n', size_t(n - pos));
+        const qsizetype contentEnd0 = nl ? static_cast<const char*>(nl) - d : n;
+        const qsizetype next = nl ? contentEnd0 + 1 : n;
+        qsizetype contentEnd = contentEnd0;
+        if (contentEnd > pos && d[contentEnd - 1] == '\r') --contentEnd;
+        const bool blank = contentEnd == pos || (contentEnd - pos == 1 && d[pos] == '\x1a');
+        m_lineStart.append(pos);
+        if (!blank) {
+            keep = m_lineStart.size();
+            sentinel = next;
+        }
+        pos = next;
+    }
+    m_lineStart.resize(keep);
+    m_lineStart.append(sentinel);
+}
+
+QByteArray TextDriver::lineBytes(qint64 phys) const
+{
+    qsizetype b = m_lineStart[phys], e = m_lineStart[phys + 1];
+    if (e > b && m_data[e - 1] == '\n') --e;
+    if (e > b && m_data[e - 1] == '\r') --e;
+    return QByteArray::fromRawData(m_data.constData() + b, e - b);
+}
+
+void TextDriver::parseLine(qint64 phys, RecordValues& out, LineIssues* issues) const
+{
+    const int nf = int(m_fields.size());
+    out.fill(QVariant(), nf);
+    const QByteArray line = lineBytes(phys);
+    auto convert = [&](int i, const QByteArray& raw) {
+        bool bad = false;
+        out[i] = textvalues::parse(m_fields[i].type, raw, m_codePage, &bad);
+        if (bad && issues)
+            issues->badFields.append(QStringLiteral("%1 ('%2')").arg(m_fields[i].name, m_codePage->decode(raw.trimmed()).left(40)));
+    };
+    if (m_fixed) {
+        for (int i = 0; i < nf; ++i) {
+            const qsizetype off = m_offsets[i];
+            if (off >= line.size()) continue;
+            qsizetype len = std::min<qsizetype>(m_widths[i], line.size() - off);
+            while (len > 0 && line[off + len - 1] == ' ') --len;
+            convert(i, QByteArray(line.constData() + off, len));
+        }
+        if (issues) issues->fieldsFound = nf;
+        return;
+    }
+    QVector<QByteArray> parts;
+    const int problems = textvalues::splitVarying(line.constData(), line.size(), m_separator, m_delimiter, parts);
+    for (int i = 0; i < nf && i < parts.size(); ++i) convert(i, parts[i]);
+    if (issues) {
+        issues->fieldsFound = int(parts.size());
+        issues->split = problems;
+    }
+}
+
+QString TextDriver::lineWarning(qint64 fileLine, const QString& problem) const
+{
+    return QStringLiteral("%1, línea %2: %3").arg(QFileInfo(m_path).fileName()).arg(fileLine).arg(problem);
+}
+
+void TextDriver::validateLines(qint64 limit)
+{
+    const qint64 n = std::min(limit, physicalCount());
+    const int nf = int(m_fields.size());
+    int reported = 0;
+    qint64 more = 0;
+    RecordValues values;
+    for (qint64 phys = 0; phys < n; ++phys) {
+        LineIssues issues;
+        parseLine(phys, values, &issues);
+        if (!m_hasSchema)
+            for (int i = 0; i < nf; ++i)
+                if (!values[i].isNull())
+                    m_fields[i].size = std::max<int>(m_fields[i].size, int(values[i].toString().size()));
+        QStringList problems;
+        if (issues.split & textvalues::Unterminated)
+            problems.append(QStringLiteral("delimitador sin cerrar"));
+        if (issues.split & textvalues::TextAfterDelimiter)
+            problems.append(QStringLiteral("texto tras el delimitador de cierre"));
+        if (!m_fixed && issues.fieldsFound < nf)
+            problems.append(QStringLiteral("faltan campos (%1 de %2)").arg(issues.fieldsFound).arg(nf));
+        else if (!m_fixed && issues.fieldsFound > nf)
+            problems.append(QStringLiteral("sobran campos (%1 de %2)").arg(issues.fieldsFound).arg(nf));
+        if (!issues.badFields.isEmpty())
+            problems.append(QStringLiteral("valor no válido en %1").arg(issues.badFields.join(QStringLiteral(", "))));
+        if (problems.isEmpty()) continue;
+        if (reported < kMaxLineWarnings) {
+            m_warnings.append(lineWarning(m_firstLineNumber + phys, problems.join(QStringLiteral("; "))
+                                                                    + QStringLiteral(" (se leen como nulos)")));
+            ++reported;
+        } else {
+            ++more;
+        }
+    }
+    if (more)
+        m_warnings.append(QStringLiteral("%1: %2 líneas más con problemas").arg(QFileInfo(m_path).fileName()).arg(more));
+    if (!m_hasSchema)
+        for (int i = 0; i < nf; ++i) m_widths[i] = m_fields[i].size;
+}
+
+QVariant TextDriver::value(qint64 phys, int field) const
+{
+    if (phys < 0 || phys >= physicalCount() || field < 0 || field >= m_fields.size()) return {};
+    if (m_cachedPhys != phys) {
+        m_cachedPhys = -1;
+        parseLine(phys, m_cachedValues, nullptr);
+        m_cachedPhys = phys;
+    }
+    return m_cachedValues[field];
+}
+
+void TextDriver::readRecord(qint64 phys, RecordValues& out) const
+{
+    if (phys < 0 || phys >= physicalCount()) {
+        out.fill(QVariant(), m_fields.size());
+        return;
+    }
+    if (m_cachedPhys != phys) {
+        m_cachedPhys = -1;
+        parseLine(phys, m_cachedValues, nullptr);
+        m_cachedPhys = phys;
+    }
+    out = m_cachedValues;
+}
+
+bool TextDriver::isWritable(QString* reason) const
+{
+    QString why;
+    if (!m_open) why = QStringLiteral("la tabla no está abierta");
+    else if (m_readOnly) why = QStringLiteral("la tabla está abierta solo para lectura");
+    else if (!m_readOnlyReason.isEmpty()) why = m_readOnlyReason;
+    else if (!QFileInfo(m_path).isWritable()) why = QStringLiteral("el archivo %1 no admite escritura").arg(m_path);
+    else if (!QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+        why = QStringLiteral("la carpeta de %1 no admite escritura (hace falta para reemplazar el archivo)").arg(m_path);
+    if (reason) *reason = why;
+    return why.isEmpty();
+}
+
+void TextDriver::requireWritable(const char* operation) const
+{
+    QString why;
+    if (!isWritable(&why))
+        throw EDBEngineError(QStringLiteral("No se puede %1 en la tabla %2: %3")
+                                 .arg(QString::fromUtf8(operation), m_path.isEmpty() ? QStringLiteral("(ninguna)") : m_path, why));
+}
+
+QByteArray TextDriver::encodeRecord(const RecordValues& values) const
+{
+    const int nf = int(m_fields.size());
+    if (values.size() != nf)
+        throw EDBEngineError(QStringLiteral("No se puede guardar en la tabla %1: se dieron %2 valores para %3 campos")
+                                 .arg(m_path).arg(values.size()).arg(nf));
+    auto fail = [&](int i, const QString& why) {
+        throw EDBEngineError(QStringLiteral("No se puede guardar en la tabla %1: campo %2: %3").arg(m_path, m_fields[i].name, why));
+    };
+    QVector<QByteArray> encoded(nf);
+    for (int i = 0; i < nf; ++i) {
+        const FieldDef& f = m_fields[i];
+        QString text, why;
+        if (!textvalues::format(f.type, f.decimals, values[i], &text, &why)) fail(i, why);
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+            fail(i, QStringLiteral("una tabla de texto no admite saltos de línea en un valor"));
+        bool lossless = true;
+        encoded[i] = m_codePage->encode(text, &lossless);
+        if (!lossless)
+            fail(i, QStringLiteral("el texto tiene caracteres que la página de códigos %1 no puede representar").arg(m_codePage->number()));
+        if (m_fixed && encoded[i].size() > m_widths[i])
+            fail(i, QStringLiteral("el valor '%1' ocupa %2 bytes y el campo tiene %3").arg(text).arg(encoded[i].size()).arg(m_widths[i]));
+    }
+    if (m_fixed) {
+        qsizetype length = 0;
+        for (int i = 0; i < nf; ++i) length = std::max<qsizetype>(length, m_offsets[i] + m_widths[i]);
+        QByteArray line(length, ' ');
+        for (int i = 0; i < nf; ++i) std::memcpy(line.data() + m_offsets[i], encoded[i].constData(), size_t(encoded[i].size()));
+        return line;
+    }
+    QByteArray line;
+    for (int i = 0; i < nf; ++i) {
+        if (i) line.append(m_separator);
+        const QByteArray& v = encoded[i];
+        const bool isText = m_fields[i].type == ftString;
+        bool enclose = false;
+        if (isText && !values[i].isNull() && m_delimiter) {
+            enclose = m_hasSchema || v.isEmpty() || v.contains(m_separator) || v.contains(m_delimiter) || v.startsWith(' ')
+                || v.endsWith(' ');
+        }
+        if (!enclose && v.contains(m_separator))
+            fail(i, QStringLiteral("el valor contiene el separador de campos y la tabla no tiene delimitador"));
+        if (enclose) {
+            QByteArray doubled = v;
+            doubled.replace(QByteArray(1, m_delimiter), QByteArray(2, m_delimiter));
+            line.append(m_delimiter).append(doubled).append(m_delimiter);
+        } else {
+            line.append(v);
+        }
+    }
+    // A lone null text field would write a blank line, which reads as no record at the end.
+    if (line.isEmpty() && m_delimiter && m_fields.value(0).type == ftString) line = QByteArray(2, m_delimiter);
+    return line;
+}
+
+void TextDriver::rewrite(const QByteArray& contents)
+{
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
+    if (f.write(contents) != contents.size() || !f.commit())
+        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
+    m_data = contents;
+    indexLines();
+}
+
+void TextDriver::growSizes(const RecordValues& values)
+{
+    if (m_hasSchema) return;
+    for (int i = 0; i < m_fields.size() && i < values.size(); ++i)
+        if (!values[i].isNull()) {
+            m_fields[i].size = std::max<int>(m_fields[i].size, int(values[i].toString().size()));
+            m_widths[i] = m_fields[i].size;
+        }
+}
+
+void TextDriver::updateRecord(qint64 phys, const RecordValues& values)
+{
+    requireWritable("modificar un registro");
+    if (phys < 0 || phys >= physicalCount())
+        throw EDBEngineError(QStringLiteral("No se puede modificar el registro %1 de la tabla %2: no existe").arg(phys).arg(m_path));
+    const QByteArray line = encodeRecord(values);
+    QByteArray contents = m_data.left(m_lineStart[phys]);
+    contents += line;
+    contents += kEol;
+    contents += QByteArrayView(m_data).sliced(m_lineStart[phys + 1]);
+    rewrite(contents);
+    growSizes(values);
+}
+
+qint64 TextDriver::appendRecord(const RecordValues& values)
+{
+    requireWritable("añadir un registro");
+    const QByteArray line = encodeRecord(values) + kEol;
+    const qsizetype end = m_lineStart.constLast();
+    const qsizetype bom = m_data.startsWith(kBom) ? kBom.size() : 0;
+    if (end < m_data.size()) {
+        // Blank lines after the last record: drop them so that the new line is the last one.
+        rewrite(m_data.left(end) + line);
+    } else {
+        const bool fixEnd = m_data.size() > bom && !m_data.endsWith('\n');
+        const QByteArray bytes = fixEnd ? kEol + line : line;
+        QFile f(m_path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
+        const qint64 before = f.size();
+        bool ok = f.write(bytes) == bytes.size() && f.flush();
+#ifdef Q_OS_UNIX
+        ok = ok && ::fsync(f.handle()) == 0;
+#endif
+        if (!ok) {
+            const QString why = f.errorString();
+            f.resize(before);
+            throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, why));
+        }
+        m_data += bytes;
+        if (fixEnd) m_lineStart.last() += kEol.size();
+        m_lineStart.append(m_data.size());
+        m_cachedPhys = -1;
+    }
+    growSizes(values);
+    return physicalCount() - 1;
+}
+
+void TextDriver::deleteRecord(qint64 phys)
+{
+    requireWritable("borrar un registro");
+    if (phys < 0 || phys >= physicalCount())
+        throw EDBEngineError(QStringLiteral("No se puede borrar el registro %1 de la tabla %2: no existe").arg(phys).arg(m_path));
+    QByteArray contents = m_data.left(m_lineStart[phys]);
+    contents += QByteArrayView(m_data).sliced(m_lineStart[phys + 1]);
+    rewrite(contents);
+}
+
+void TextDriver::emptyTable()
+{
+    requireWritable("vaciar");
+    rewrite(m_data.left(m_bodyStart));
+}
+
+void TextDriver::create(const QString& filePath, const QVector<FieldDef>& fields)
+{
+    close();
+    auto fail = [&](const QString& why) {
+        throw EDBEngineError(QStringLiteral("No se puede crear la tabla %1: %2").arg(filePath, why));
+    };
+    if (fields.isEmpty()) fail(QStringLiteral("no tiene campos"));
+    const int codePage = m_codePageOverride ? m_codePageOverride : 1252;
+    if (!CodePage::forNumber(codePage)) fail(QStringLiteral("la página de códigos %1 no está disponible").arg(codePage));
+
+    const QFileInfo fi(filePath);
+    TextSchema s;
+    s.tableName = fi.completeBaseName();
+    QSet<QString> names;
+    int offset = 0;
+    for (const FieldDef& in : fields) {
+        FieldDef f;
+        f.name = in.name.trimmed();
+        if (f.name.isEmpty()) fail(QStringLiteral("hay un campo sin nombre"));
+        if (f.name.contains(QLatin1Char('\n')) || f.name.contains(QLatin1Char('\r')))
+            fail(QStringLiteral("el nombre de campo '%1' tiene un salto de línea").arg(f.name));
+        if (names.contains(f.name.toUpper())) fail(QStringLiteral("el campo %1 está repetido").arg(f.name));
+        names.insert(f.name.toUpper());
+        f.type = storedType(in.type);
+        f.nativeType = TextSchema::typeNameFor(f.type);
+        if (f.nativeType.isEmpty())
+            fail(QStringLiteral("el campo %1 es de tipo %2, que una tabla de texto no puede guardar").arg(f.name, fieldTypeName(in.type)));
+        int width = TextSchema::defaultWidth(f.type);
+        if ((f.type == ftString || f.type == ftFloat || f.type == ftInteger || f.type == ftSmallint) && in.size > 0)
+            width = in.size;
+        if (f.type == ftFloat) {
+            f.decimals = std::clamp(in.decimals, 0, 30);
+            if (in.type == ftCurrency && in.decimals == 0) f.decimals = 2;
+            if (in.type == ftLargeint) width = std::max(width, 20);
+        }
+        f.size = (f.type == ftString || f.type == ftFloat || f.type == ftInteger || f.type == ftSmallint) ? width : 0;
+        s.fields.append(f);
+        s.widths.append(width);
+        s.offsets.append(offset);
+        offset += width;
+    }
+    const QString suffix = fi.suffix();
+    const bool lower = !suffix.isEmpty() && suffix == suffix.toLower() && suffix != suffix.toUpper();
+    const QString schPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + (lower ? QStringLiteral(".sch") : QStringLiteral(".SCH")));
+
+    auto save = [&](const QString& path, const QByteArray& bytes) {
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            fail(QStringLiteral("no se puede escribir %1 (%2)").arg(path, f.errorString()));
+    };
+    save(schPath, s.serialize(codePage));
+    save(filePath, QByteArray());
+    open(filePath, false);
+}
+
+} // namespace qb

@@ -1,27 +1,95 @@
-// Placeholder until the driver lands: every operation raises EDBEngineError.
+// Driver for text tables: a .TXT data file, one record per line, described by a .SCH schema
+// of the same base name (VARYING: separated and delimited fields; FIXED: fields cut by
+// offset and width), or, without a schema, by the separator and header found in the file.
+// The file is held in memory with an index of line starts; lines are parsed on demand.
 #pragma once
+
 #include "TableDriver.h"
+
+#include <QByteArray>
+#include <QVector>
+
 namespace qb {
+
+class CodePage;
+
 class TextDriver : public TableDriver {
 public:
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
-    void close() override {}
+    void close() override;
+
     QString filePath() const override { return m_path; }
     const QVector<FieldDef>& fieldDefs() const override { return m_fields; }
-    TableInfo info() const override { return {}; }
-    QStringList warnings() const override { return {}; }
-    qint64 physicalCount() const override { return 0; }
+    TableInfo info() const override { return m_info; }
+    QStringList warnings() const override { return m_warnings; }
+
+    qint64 physicalCount() const override { return m_lineStart.isEmpty() ? 0 : m_lineStart.size() - 1; }
     bool isDeleted(qint64) const override { return false; }
-    QVariant value(qint64, int) const override { return {}; }
-    bool isWritable(QString* = nullptr) const override { return false; }
-    void updateRecord(qint64, const RecordValues&) override;
-    qint64 appendRecord(const RecordValues&) override;
-    void deleteRecord(qint64) override;
-    bool deletesPhysically() const override { return false; }
+    // Not thread-safe: keeps the last parsed line in a one-line cache.
+    QVariant value(qint64 phys, int field) const override;
+    void readRecord(qint64 phys, RecordValues& out) const override;
+
+    bool isWritable(QString* reason = nullptr) const override;
+    void updateRecord(qint64 phys, const RecordValues& values) override;
+    qint64 appendRecord(const RecordValues& values) override;
+    void deleteRecord(qint64 phys) override;
+    bool deletesPhysically() const override { return true; }
     void emptyTable() override;
+
+    // Path of the .SCH file in use; empty for a table without schema.
+    QString schemaPath() const { return m_schemaPath; }
+    // Lines checked at open for malformed records; problems further down read as null.
+    static constexpr qint64 kValidatedLines = 10000;
+
 private:
+    struct LineIssues {
+        int fieldsFound = 0;
+        int split = 0;
+        QStringList badFields;
+    };
+
+    void reset();
+    void openWithSchema(const QString& schemaPath);
+    void openWithoutSchema();
+    void chooseCodePage(int declared, const QString& declaredSource);
+    void indexLines();
+    void validateLines(qint64 limit);
+    void parseLine(qint64 phys, RecordValues& out, LineIssues* issues) const;
+    QByteArray lineBytes(qint64 phys) const;
+    QByteArray encodeRecord(const RecordValues& values) const;
+    void requireWritable(const char* operation) const;
+    void rewrite(const QByteArray& contents);
+    void growSizes(const RecordValues& values);
+    QString lineWarning(qint64 fileLine, const QString& problem) const;
+
     QString m_path;
+    QString m_schemaPath;
+    bool m_open = false;
+    bool m_readOnly = true;
+    bool m_hasSchema = false;
+    bool m_fixed = false;
+    bool m_header = false;
+    bool m_singleColumn = false;
+    char m_separator = ',';
+    char m_delimiter = '"';
     QVector<FieldDef> m_fields;
+    QVector<int> m_widths;
+    QVector<int> m_offsets;
+    const CodePage* m_codePage = nullptr;
+    TableInfo m_info;
+    QStringList m_warnings;
+    QString m_readOnlyReason;
+
+    QByteArray m_data;          // the whole data file
+    qsizetype m_bodyStart = 0;  // first byte of record 0 (after a BOM and a header line)
+    int m_firstLineNumber = 1;  // 1-based line number of record 0 in the file
+    // Start of each record line, plus one entry: the end of the last record's line (line end
+    // included). Anything after that is trailing blank lines.
+    QVector<qsizetype> m_lineStart;
+
+    mutable qint64 m_cachedPhys = -1;
+    mutable RecordValues m_cachedValues;
 };
-}
+
+} // namespace qb
