@@ -1,12 +1,1241 @@
-// Placeholder until the driver lands.
+// Paradox driver: opening (header, field list, code page, decryption, record index),
+// decoding values, and the writes (in-place edits, appends, deletions that close the gap
+// in their block, emptying and creating tables). Every block change is one write of the
+// whole block; the header counts are written after the blocks they describe.
 #include "ParadoxDriver.h"
+
+#include "CodePage.h"
 #include "EDBEngineError.h"
+#include "paradox/ParadoxCrypt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <cmath>
+#include <cstring>
+
 namespace qb {
-static void notYet() { throw EDBEngineError(QStringLiteral("ParadoxDriver: not available")); }
-void ParadoxDriver::open(const QString&, bool) { notYet(); }
-void ParadoxDriver::create(const QString&, const QVector<FieldDef>&) { notYet(); }
-void ParadoxDriver::updateRecord(qint64, const RecordValues&) { notYet(); }
-qint64 ParadoxDriver::appendRecord(const RecordValues&) { notYet(); return -1; }
-void ParadoxDriver::deleteRecord(qint64) { notYet(); }
-void ParadoxDriver::emptyTable() { notYet(); }
+
+using namespace px;
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+constexpr int kCreateTableNameSize = 261; // Paradox 7 headers
+constexpr int kMaxFieldNameLength = 25;
+
+QString msg(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray le16Bytes(quint32 v)
+{
+    QByteArray b(2, '\0');
+    putLe16(reinterpret_cast<uchar*>(b.data()), v);
+    return b;
 }
+
+bool isTextValue(const QVariant& v)
+{
+    return v.metaType().id() == QMetaType::QString;
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (isTextValue(v))
+        return v.toString().trimmed().isEmpty();
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return v.toByteArray().isEmpty();
+    return false;
+}
+
+} // namespace
+
+ParadoxDriver::ParadoxDriver() = default;
+
+ParadoxDriver::~ParadoxDriver()
+{
+    close();
+}
+
+void ParadoxDriver::fail(const QString& problem) const
+{
+    throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: %2").arg(m_path, problem));
+}
+
+void ParadoxDriver::close()
+{
+    if (m_blobs)
+        m_blobs->close();
+    m_blobs.reset();
+    if (m_map)
+        m_file.unmap(m_map);
+    m_map = nullptr;
+    if (m_file.isOpen())
+        m_file.close();
+    m_buffer.clear();
+    m_data = nullptr;
+    m_size = 0;
+    m_readOnly = true;
+    m_readOnlyReason.clear();
+    m_fieldDefs.clear();
+    m_fields.clear();
+    m_warnings.clear();
+    m_recordSize = m_headerSize = m_blockSize = 0;
+    m_fileType = m_version = 0;
+    m_keyFields = 0;
+    m_encryption = 0;
+    m_headerRecords = 0;
+    m_autoInc = 0;
+    m_fileBlocks = m_firstFree = 0;
+    m_hasAutoInc = false;
+    m_codec = TextCodec::forCodePage(1252);
+    m_codePageSource.clear();
+    m_recordPos.clear();
+    m_chain.clear();
+    m_hasBlobFields = false;
+    m_blobFileMissing = false;
+    m_blobPath.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+void ParadoxDriver::open(const QString& filePath, bool readOnly)
+{
+    close();
+    m_path = filePath;
+    try {
+        m_file.setFileName(filePath);
+        m_readOnly = readOnly;
+        if (readOnly) {
+            m_readOnlyReason = msg("la tabla se abrió solo para lectura");
+        } else if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            m_readOnly = true;
+            m_readOnlyReason = msg("el archivo no admite escritura (%1)").arg(m_file.errorString());
+        }
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            fail(msg("no se puede abrir el archivo (%1)").arg(m_file.errorString()));
+        mapFile();
+        parseHeader();
+        if (m_encryption != 0)
+            decryptBlocks();
+        indexRecords();
+        openBlobFile();
+        if (m_data[hdr::WriteProtected] != 0 && !m_readOnly) {
+            m_readOnly = true;
+            m_readOnlyReason = msg("la tabla está protegida contra escritura");
+        }
+    } catch (...) {
+        const QString path = m_path;
+        close();
+        m_path = path;
+        throw;
+    }
+}
+
+void ParadoxDriver::mapFile()
+{
+    if (m_map) {
+        m_file.unmap(m_map);
+        m_map = nullptr;
+    }
+    m_size = m_file.size();
+    if (m_size > 0)
+        m_map = m_file.map(0, m_size);
+    if (m_map) {
+        m_data = m_map;
+        return;
+    }
+    m_file.seek(0);
+    m_buffer = m_file.readAll();
+    m_data = reinterpret_cast<const uchar*>(m_buffer.constData());
+    m_size = m_buffer.size();
+}
+
+void ParadoxDriver::parseHeader()
+{
+    if (m_size < hdr::FixedPartV3)
+        fail(msg("archivo truncado (cabecera incompleta, %1 bytes)").arg(m_size));
+    const uchar* h = m_data;
+    m_recordSize = le16(h + hdr::RecordSize);
+    m_headerSize = le16(h + hdr::HeaderSize);
+    m_fileType = h[hdr::FileType];
+    const int blockKb = h[hdr::BlockSizeKb];
+    m_headerRecords = qint32(le32(h + hdr::NumRecords));
+    m_version = h[hdr::Version];
+
+    if (m_fileType == 1)
+        fail(msg("es un índice primario (.PX), no una tabla de datos"));
+    if (m_fileType != 0 && m_fileType != 2)
+        fail(msg("no es una tabla Paradox de datos (tipo de archivo %1)").arg(m_fileType));
+    if (m_version < 3)
+        fail(msg("versión de archivo desconocida (0x%1)").arg(m_version, 2, 16, QLatin1Char('0')));
+    if (m_version > 0x0C)
+        m_warnings << msg("versión de archivo 0x%1 desconocida: se lee como Paradox 7")
+                          .arg(m_version, 2, 16, QLatin1Char('0'));
+    if (blockKb < 1 || blockKb > 32)
+        fail(msg("tamaño de bloque no válido (%1 KiB)").arg(blockKb));
+    m_blockSize = blockKb * 1024;
+
+    const bool v4 = m_version >= 5;
+    const int fixed = v4 ? hdr::FixedPartV4 : hdr::FixedPartV3;
+    if (m_headerSize < fixed)
+        fail(msg("tamaño de cabecera no válido (%1 bytes)").arg(m_headerSize));
+    if (m_headerSize > m_size)
+        fail(msg("archivo truncado (la cabecera ocupa %1 bytes y el archivo tiene %2)")
+                 .arg(m_headerSize).arg(m_size));
+    const int numFields = qint16(le16(h + hdr::NumFields));
+    if (numFields < 1 || numFields > kMaxFields)
+        fail(msg("número de campos no válido (%1)").arg(numFields));
+    if (fixed + 2 * numFields > m_headerSize)
+        fail(msg("los %1 campos no caben en una cabecera de %2 bytes").arg(numFields).arg(m_headerSize));
+    if (m_recordSize < 1)
+        fail(msg("tamaño de registro no válido (%1)").arg(m_recordSize));
+    if (m_recordSize + kBlockHeaderSize > m_blockSize)
+        fail(msg("registros de %1 bytes no caben en bloques de %2 bytes").arg(m_recordSize).arg(m_blockSize));
+
+    m_encryption = v4 ? le32(h + hdr::Encryption2) : le32(h + hdr::Encryption1);
+    m_autoInc = le32(h + hdr::AutoInc);
+    m_firstFree = le16(h + hdr::FirstFreeBlock);
+    if (m_fileType == 0)
+        m_keyFields = qBound(1, int(qint16(le16(h + hdr::KeyFields))), numFields);
+
+    int offset = 0;
+    bool unknownType = false;
+    for (int i = 0; i < numFields; ++i) {
+        const quint8 code = h[fixed + 2 * i];
+        const quint8 sizeByte = h[fixed + 2 * i + 1];
+        int size = storedSize(code, sizeByte);
+        if (size == 0) {
+            if (engineType(code) != ftUnknown || sizeByte == 0)
+                fail(msg("el campo %1 (tipo %2) tiene un tamaño no válido (%3)")
+                         .arg(i + 1).arg(typeLetter(code)).arg(sizeByte));
+            size = sizeByte;
+            unknownType = true;
+            m_warnings << msg("el campo %1 tiene un tipo desconocido (0x%2): se lee como nulo")
+                              .arg(i + 1).arg(code, 2, 16, QLatin1Char('0'));
+        }
+        Field f;
+        f.code = code;
+        f.size = size;
+        f.offset = offset;
+        f.leader = isBlobCode(code) ? size - kBlobPointerSize : 0;
+        m_fields.push_back(f);
+        offset += size;
+        m_hasBlobFields = m_hasBlobFields || isBlobCode(code);
+        m_hasAutoInc = m_hasAutoInc || code == CodeAutoInc;
+    }
+    if (offset != m_recordSize)
+        fail(msg("el tamaño de registro (%1) no coincide con la suma de los campos (%2)")
+                 .arg(m_recordSize).arg(offset));
+    if (unknownType && !m_readOnly) {
+        m_readOnly = true;
+        m_readOnlyReason = msg("la tabla tiene campos de un tipo desconocido");
+    }
+
+    const int tableNameSize = m_version >= 0x0C ? 261 : 79;
+    readFieldNames(fixed + 2 * numFields + 4 + 4 * numFields + tableNameSize);
+}
+
+void ParadoxDriver::readFieldNames(int namesStart)
+{
+    QList<QByteArray> raw;
+    qint64 pos = namesStart;
+    bool incomplete = false;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        qint64 end = pos;
+        while (end < m_headerSize && m_data[end] != 0)
+            ++end;
+        if (pos >= m_headerSize || end >= m_headerSize) {
+            incomplete = true;
+            raw << QByteArray();
+            pos = m_headerSize;
+            continue;
+        }
+        raw << QByteArray(reinterpret_cast<const char*>(m_data + pos), qsizetype(end - pos));
+        pos = end + 1;
+    }
+    if (incomplete)
+        m_warnings << msg("la cabecera no contiene todos los nombres de campo");
+    chooseCodePage(int(pos));
+
+    QSet<QString> seen;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        FieldDef d;
+        d.name = m_codec.decode(raw[qsizetype(i)].constData(), raw[qsizetype(i)].size());
+        if (d.name.isEmpty() || seen.contains(d.name.toUpper()))
+            d.name = QStringLiteral("Campo%1").arg(i + 1);
+        seen.insert(d.name.toUpper());
+        d.type = engineType(f.code);
+        d.nativeType = typeLetter(f.code);
+        const quint8 sizeByte = m_data[(m_version >= 5 ? hdr::FixedPartV4 : hdr::FixedPartV3) + 2 * int(i) + 1];
+        switch (f.code) {
+        case CodeAlpha: case CodeBytes: d.size = f.size; break;
+        case CodeBcd: d.size = 32; d.decimals = qMin<int>(sizeByte, 32); break;
+        case CodeMoney: d.decimals = 2; break;
+        default: d.size = isBlobCode(f.code) ? f.leader : 0; break;
+        }
+        m_fieldDefs << d;
+    }
+}
+
+void ParadoxDriver::chooseCodePage(int namesEnd)
+{
+    if (m_codePageOverride != 0) {
+        if (m_codePageOverride != kRoman8CodePage && !CodePage::forNumber(m_codePageOverride))
+            m_warnings << msg("la página de códigos %1 no está disponible: se usa 1252").arg(m_codePageOverride);
+        m_codec = TextCodec::forCodePage(m_codePageOverride);
+        m_codePageSource = QStringLiteral("set by caller");
+        return;
+    }
+    if (m_version >= 5) {
+        const int word = le16(m_data + hdr::CodePageWord);
+        if (word != 0 && CodePage::forNumber(word)) {
+            m_codec = TextCodec::forCodePage(word);
+            m_codePageSource = QStringLiteral("header code page (0x6A)");
+            return;
+        }
+        // The sort order name follows the field numbers; 0x6E gives its place.
+        qint64 pos = hdr::VersionWord1 + qint64(le16(m_data + hdr::SortOrderIdRel));
+        if (pos < namesEnd || pos >= m_headerSize)
+            pos = namesEnd + 2 * qint64(m_fields.size());
+        QByteArray name;
+        for (qint64 i = pos; i < m_headerSize && i < pos + 32 && m_data[i] != 0; ++i)
+            name.append(char(m_data[i]));
+        if (const int cp = codePageFromSortOrderName(name); cp != 0) {
+            m_codec = TextCodec::forCodePage(cp);
+            m_codePageSource = QStringLiteral("sort order %1").arg(QString::fromLatin1(name));
+            return;
+        }
+        if (word != 0)
+            m_warnings << msg("la página de códigos %1 de la cabecera no está disponible: se usa 1252").arg(word);
+        m_codec = TextCodec::forCodePage(1252);
+        m_codePageSource = QStringLiteral("default");
+        return;
+    }
+    const quint8 sortOrder = m_data[hdr::SortOrder];
+    if (const int cp = codePageFromSortOrderByte(sortOrder); cp != 0) {
+        m_codec = TextCodec::forCodePage(cp);
+        m_codePageSource = QStringLiteral("sort order 0x%1").arg(sortOrder, 2, 16, QLatin1Char('0'));
+        return;
+    }
+    m_codec = TextCodec::forCodePage(437);
+    m_codePageSource = QStringLiteral("default");
+}
+
+void ParadoxDriver::decryptBlocks()
+{
+    // A private, decrypted copy: encrypted tables are read-only.
+    QByteArray copy(reinterpret_cast<const char*>(m_data), qsizetype(m_size));
+    uchar* d = reinterpret_cast<uchar*>(copy.data());
+    const qint64 blocks = (m_size - m_headerSize) / m_blockSize;
+    for (qint64 b = 0; b < blocks; ++b)
+        decryptDbBlock(d + m_headerSize + b * m_blockSize, m_blockSize, m_encryption, quint32(b + 1));
+    if (m_map) {
+        m_file.unmap(m_map);
+        m_map = nullptr;
+    }
+    m_buffer = copy;
+    m_data = reinterpret_cast<const uchar*>(m_buffer.constData());
+    m_readOnly = true;
+    m_readOnlyReason = msg("la tabla está cifrada: solo se puede leer");
+}
+
+qint64 ParadoxDriver::blockStart(quint32 block) const
+{
+    return m_headerSize + qint64(block - 1) * m_blockSize;
+}
+
+int ParadoxDriver::recordsInBlock(quint32 block) const
+{
+    const qint16 add = qint16(le16(m_data + blockStart(block) + 4));
+    if (add < 0)
+        return 0;
+    return qMin(add / m_recordSize + 1, (m_blockSize - kBlockHeaderSize) / m_recordSize);
+}
+
+void ParadoxDriver::indexRecords()
+{
+    const qint64 dataBytes = m_size - m_headerSize;
+    const qint64 blocksInFile = dataBytes / m_blockSize;
+    if (dataBytes % m_blockSize != 0)
+        m_warnings << msg("el archivo termina con un bloque incompleto (%1 bytes)").arg(dataBytes % m_blockSize);
+    m_fileBlocks = quint32(qMin<qint64>(blocksInFile, kMaxBlocks));
+    bool damaged = false;
+
+    quint32 block = le16(m_data + hdr::FirstBlock);
+    if (block == 0 && m_headerRecords > 0 && m_fileBlocks > 0) {
+        m_warnings << msg("la cabecera no indica el primer bloque: se lee desde el bloque 1");
+        block = 1;
+        damaged = true;
+    }
+    const qint64 capacity = (m_blockSize - kBlockHeaderSize) / m_recordSize;
+    if (m_headerRecords > 0)
+        m_recordPos.reserve(size_t(qMin<qint64>(m_headerRecords, m_fileBlocks * capacity)));
+    std::vector<char> visited(size_t(m_fileBlocks) + 1, 0);
+    while (block != 0) {
+        if (block > m_fileBlocks) {
+            m_warnings << msg("la cadena de bloques apunta al bloque %1, fuera del archivo (%2 bloques)")
+                              .arg(block).arg(m_fileBlocks);
+            damaged = true;
+            break;
+        }
+        if (visited[block]) {
+            m_warnings << msg("la cadena de bloques vuelve al bloque %1 (ciclo)").arg(block);
+            damaged = true;
+            break;
+        }
+        visited[block] = 1;
+        m_chain.push_back(block);
+        const qint64 start = blockStart(block);
+        const qint16 add = qint16(le16(m_data + start + 4));
+        qint64 count = add < 0 ? 0 : add / m_recordSize + 1;
+        if (count > capacity) {
+            m_warnings << msg("el bloque %1 declara %2 registros pero solo caben %3")
+                              .arg(block).arg(count).arg(capacity);
+            damaged = true;
+            count = capacity;
+        }
+        for (qint64 i = 0; i < count; ++i)
+            m_recordPos.push_back(start + kBlockHeaderSize + i * m_recordSize);
+        block = le16(m_data + start);
+    }
+    if (m_headerRecords != qint64(m_recordPos.size()))
+        m_warnings << msg("la cabecera indica %1 registros y los bloques contienen %2")
+                          .arg(m_headerRecords).arg(m_recordPos.size());
+    if (m_firstFree > m_fileBlocks || (m_firstFree != 0 && visited[m_firstFree]))
+        m_firstFree = 0;
+    if (damaged && !m_readOnly) {
+        m_readOnly = true;
+        m_readOnlyReason = msg("la tabla está dañada (%1)").arg(m_warnings.last());
+    }
+}
+
+void ParadoxDriver::openBlobFile()
+{
+    if (!m_hasBlobFields)
+        return;
+    const QFileInfo fi(m_path);
+    m_blobPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + QStringLiteral(".MB"));
+    if (!QFileInfo::exists(m_blobPath)) {
+        m_blobFileMissing = true;
+        m_warnings << msg("no se encuentra el archivo de memos %1: los memos y blobs que no caben en el "
+                          "registro se leen como nulos").arg(m_blobPath);
+        if (!m_readOnly) {
+            m_readOnly = true;
+            m_readOnlyReason = msg("falta el archivo de memos %1").arg(m_blobPath);
+        }
+        return;
+    }
+    m_blobs = std::make_unique<ParadoxBlobFile>();
+    try {
+        m_blobs->open(m_blobPath, m_readOnly, m_encryption);
+    } catch (const EDBEngineError& e) {
+        m_blobs.reset();
+        m_blobFileMissing = true;
+        m_warnings << e.message();
+        if (!m_readOnly) {
+            m_readOnly = true;
+            m_readOnlyReason = e.message();
+        }
+    }
+}
+
+TableInfo ParadoxDriver::info() const
+{
+    TableInfo t;
+    t.format = QStringLiteral("Paradox");
+    t.version = versionName(m_version);
+    t.codePage = m_codec.codePage();
+    t.codePageSource = m_codePageSource;
+    t.headerRecordCount = m_headerRecords;
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading values
+
+QVariant ParadoxDriver::value(qint64 phys, int field) const
+{
+    if (phys < 0 || phys >= qint64(m_recordPos.size()) || field < 0 || field >= int(m_fields.size()))
+        return {};
+    return decodeField(m_data + m_recordPos[size_t(phys)], field);
+}
+
+QVariant ParadoxDriver::decodeField(const uchar* rec, int field) const
+{
+    const Field& f = m_fields[size_t(field)];
+    const uchar* p = rec + f.offset;
+    switch (f.code) {
+    case CodeAlpha: {
+        int n = 0;
+        while (n < f.size && p[n] != 0)
+            ++n;
+        if (n == 0)
+            return {};
+        return m_codec.decode(reinterpret_cast<const char*>(p), n);
+    }
+    case CodeShort:
+        if (isBlank(p, 2))
+            return {};
+        return int(readFlippedInt(p, 2));
+    case CodeLong: case CodeAutoInc:
+        if (isBlank(p, 4))
+            return {};
+        return int(readFlippedInt(p, 4));
+    case CodeMoney: case CodeNumber:
+        if (isBlank(p, 8))
+            return {};
+        return readFlippedDouble(p);
+    case CodeDate: {
+        if (isBlank(p, 4))
+            return {};
+        const QDate d = dateFromDayNumber(readFlippedInt(p, 4));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case CodeTime: {
+        if (isBlank(p, 4))
+            return {};
+        const qint64 ms = readFlippedInt(p, 4);
+        if (ms < 0 || ms >= kMsPerDay)
+            return {};
+        return QTime::fromMSecsSinceStartOfDay(int(ms));
+    }
+    case CodeTimestamp: {
+        if (isBlank(p, 8))
+            return {};
+        const QDateTime dt = timestampFromMs(readFlippedDouble(p));
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case CodeLogical:
+        if (p[0] == 0)
+            return {};
+        return (p[0] & 0x7F) != 0;
+    case CodeBcd: {
+        const auto d = readBcd(p);
+        return d ? QVariant(*d) : QVariant();
+    }
+    case CodeBytes:
+        if (isBlank(p, f.size))
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(p), f.size);
+    case CodeMemo: case CodeBlob: case CodeFmtMemo: case CodeOle: case CodeGraphic:
+        return readBlob(p, f);
+    default:
+        return {};
+    }
+}
+
+QVariant ParadoxDriver::readBlob(const uchar* p, const Field& f) const
+{
+    const uchar* ptr = p + f.leader;
+    const quint32 where = le32(ptr);
+    const quint32 length = le32(ptr + 4);
+    if (length == 0)
+        return {};
+    QByteArray bytes;
+    if (length <= quint32(f.leader)) {
+        bytes = QByteArray(reinterpret_cast<const char*>(p), qsizetype(length));
+    } else {
+        if (!m_blobs)
+            return {};
+        auto stored = m_blobs->read(where, length);
+        if (!stored)
+            return {};
+        bytes = *stored;
+    }
+    if (f.code == CodeMemo || f.code == CodeFmtMemo)
+        return m_codec.decode(bytes.constData(), bytes.size());
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+bool ParadoxDriver::isWritable(QString* reason) const
+{
+    QString why;
+    if (!m_data)
+        why = msg("la tabla no está abierta");
+    else if (m_readOnly)
+        why = m_readOnlyReason;
+    if (reason)
+        *reason = why.isEmpty() && m_keyFields > 0
+            ? msg("tiene clave primaria (.PX): solo se pueden modificar los campos que no son clave")
+            : why;
+    return why.isEmpty();
+}
+
+void ParadoxDriver::requireWritable(const char* action) const
+{
+    QString why;
+    if (!isWritable(&why))
+        throw EDBEngineError(msg("No se puede %1 en la tabla %2: %3").arg(msg(action), m_path, why));
+}
+
+void ParadoxDriver::refuseIfKeyed(const QString& action) const
+{
+    if (m_keyFields > 0)
+        throw EDBEngineError(msg("La tabla %1 tiene clave primaria (.PX): no se puede %2 porque habría "
+                                 "que reconstruir el índice primario; solo se pueden modificar los "
+                                 "campos que no son clave.").arg(m_path, action));
+}
+
+void ParadoxDriver::writeAt(qint64 pos, const QByteArray& bytes)
+{
+    if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size())
+        throw EDBEngineError(msg("Error de escritura en la tabla %1: %2").arg(m_path, m_file.errorString()));
+}
+
+void ParadoxDriver::writeBlockHeader(quint32 block, quint32 next, quint32 prev, int records)
+{
+    QByteArray h(kBlockHeaderSize, '\0');
+    uchar* p = reinterpret_cast<uchar*>(h.data());
+    putLe16(p, next);
+    putLe16(p + 2, prev);
+    putLe16(p + 4, quint32(quint16(qint16((records - 1) * m_recordSize))));
+    writeAt(blockStart(block), h);
+}
+
+void ParadoxDriver::writeHeaderCounts()
+{
+    QByteArray h(reinterpret_cast<const char*>(m_data), hdr::FixedPartV3);
+    uchar* p = reinterpret_cast<uchar*>(h.data());
+    putLe32(p + hdr::NumRecords, quint32(m_recordPos.size()));
+    putLe16(p + hdr::UsedBlocks, quint32(m_chain.size()));
+    putLe16(p + hdr::FileBlocks, m_fileBlocks);
+    putLe16(p + hdr::FirstBlock, m_chain.empty() ? 0 : m_chain.front());
+    putLe16(p + hdr::LastBlock, m_chain.empty() ? 0 : m_chain.back());
+    putLe16(p + hdr::MaxBlocks, m_fileBlocks);
+    putLe16(p + hdr::FirstFreeBlock, m_firstFree);
+    putLe32(p + hdr::AutoInc, m_autoInc);
+    writeAt(0, h);
+    m_headerRecords = qint64(m_recordPos.size());
+    syncView();
+}
+
+void ParadoxDriver::syncView()
+{
+    if (!m_map || m_file.size() != m_size)
+        mapFile();
+}
+
+QByteArray ParadoxDriver::encodeRecord(const RecordValues& values, const QByteArray& base,
+                                       std::vector<PendingBlob>* blobs, bool appending) const
+{
+    if (values.size() != qsizetype(m_fields.size()))
+        throw EDBEngineError(msg("No se puede escribir en la tabla %1: el registro tiene %2 valores y "
+                                 "la tabla %3 campos").arg(m_path).arg(values.size()).arg(m_fields.size()));
+    QByteArray rec = base;
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        encodeField(reinterpret_cast<uchar*>(rec.data()) + m_fields[size_t(i)].offset, i,
+                    values[i], blobs, appending);
+    return rec;
+}
+
+void ParadoxDriver::encodeField(uchar* p, int field, const QVariant& v,
+                                std::vector<PendingBlob>* blobs, bool appending) const
+{
+    const Field& f = m_fields[size_t(field)];
+    auto bad = [&](const QString& why) {
+        throw EDBEngineError(msg("Valor no válido para el campo %1 de la tabla %2: %3")
+                                 .arg(m_fieldDefs[field].name, m_path, why));
+    };
+    auto shown = [&] { return v.toString().left(40); };
+    const bool empty = isEmptyValue(v);
+
+    auto toInteger = [&](qint64 lo, qint64 hi) -> qint64 {
+        bool ok = false;
+        qint64 n = 0;
+        if (isTextValue(v)) {
+            const QString s = v.toString().trimmed();
+            n = s.toLongLong(&ok);
+            if (!ok) {
+                const double d = QLocale::system().toDouble(s, &ok);
+                ok = ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+                n = ok ? qint64(d) : 0;
+            }
+        } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
+            const double d = v.toDouble();
+            ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+            n = ok ? qint64(d) : 0;
+        } else {
+            n = v.toLongLong(&ok);
+        }
+        if (!ok)
+            bad(msg("\"%1\" no es un número entero").arg(shown()));
+        if (n < lo || n > hi)
+            bad(msg("%1 está fuera del rango %2..%3").arg(n).arg(lo).arg(hi));
+        return n;
+    };
+    auto toReal = [&]() -> double {
+        bool ok = false;
+        double d = 0;
+        if (isTextValue(v)) {
+            const QString s = v.toString().trimmed();
+            d = s.toDouble(&ok);
+            if (!ok)
+                d = QLocale::system().toDouble(s, &ok);
+        } else {
+            d = v.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(d))
+            bad(msg("\"%1\" no es un número").arg(shown()));
+        return d;
+    };
+
+    switch (f.code) {
+    case CodeAlpha: {
+        std::memset(p, 0, size_t(f.size));
+        if (empty)
+            return;
+        bool lossless = true;
+        const QByteArray bytes = m_codec.encode(v.toString(), &lossless);
+        if (!lossless)
+            bad(msg("\"%1\" tiene caracteres que la página de códigos %2 no puede guardar")
+                    .arg(shown()).arg(m_codec.codePage()));
+        if (bytes.size() > f.size)
+            bad(msg("el texto tiene %1 caracteres y el campo admite %2").arg(bytes.size()).arg(f.size));
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        return;
+    }
+    case CodeShort:
+        if (empty) { std::memset(p, 0, 2); return; }
+        writeFlippedInt(p, 2, toInteger(-32767, 32767));
+        return;
+    case CodeLong:
+        if (empty) { std::memset(p, 0, 4); return; }
+        writeFlippedInt(p, 4, toInteger(-2147483647, 2147483647));
+        return;
+    case CodeAutoInc:
+        if (empty) {
+            if (appending)
+                writeFlippedInt(p, 4, qint64(m_autoInc) + 1);
+            else
+                std::memset(p, 0, 4);
+            return;
+        }
+        writeFlippedInt(p, 4, toInteger(1, 2147483647));
+        return;
+    case CodeMoney: case CodeNumber:
+        if (empty) { std::memset(p, 0, 8); return; }
+        writeFlippedDouble(p, toReal());
+        return;
+    case CodeBcd: {
+        if (empty) { std::memset(p, 0, kBcdSize); return; }
+        const int decimals = m_fieldDefs[field].decimals;
+        if (!writeBcd(p, toReal(), decimals))
+            bad(msg("%1 no cabe en un campo BCD con %2 decimales").arg(shown()).arg(decimals));
+        return;
+    }
+    case CodeLogical: {
+        if (empty) { p[0] = 0; return; }
+        bool b = false;
+        if (isTextValue(v)) {
+            const QString s = v.toString().trimmed().toUpper();
+            static const QStringList yes = {"T", "TRUE", "S", "SI", QStringLiteral("SÍ"), "Y", "YES", "V", "VERDADERO", "1"};
+            static const QStringList no = {"F", "FALSE", "N", "NO", "FALSO", "0"};
+            if (yes.contains(s))
+                b = true;
+            else if (!no.contains(s))
+                bad(msg("\"%1\" no es un valor lógico").arg(shown()));
+        } else if (v.metaType().id() == QMetaType::Bool) {
+            b = v.toBool();
+        } else {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok)
+                bad(msg("\"%1\" no es un valor lógico").arg(shown()));
+            b = d != 0;
+        }
+        p[0] = b ? 0x81 : 0x80;
+        return;
+    }
+    case CodeDate: {
+        if (empty) { std::memset(p, 0, 4); return; }
+        QDate d;
+        if (v.metaType().id() == QMetaType::QDate)
+            d = v.toDate();
+        else if (v.metaType().id() == QMetaType::QDateTime)
+            d = v.toDateTime().date();
+        else if (isTextValue(v)) {
+            const QString s = v.toString().trimmed();
+            d = QDate::fromString(s, Qt::ISODate);
+            if (!d.isValid())
+                d = QLocale::system().toDate(s, QLocale::ShortFormat);
+        }
+        if (!d.isValid() || dayNumberFromDate(d) < 1 || d.year() > 9999)
+            bad(msg("\"%1\" no es una fecha válida").arg(shown()));
+        writeFlippedInt(p, 4, dayNumberFromDate(d));
+        return;
+    }
+    case CodeTime: {
+        if (empty) { std::memset(p, 0, 4); return; }
+        QTime t;
+        if (v.metaType().id() == QMetaType::QTime)
+            t = v.toTime();
+        else if (v.metaType().id() == QMetaType::QDateTime)
+            t = v.toDateTime().time();
+        else if (isTextValue(v)) {
+            const QString s = v.toString().trimmed();
+            t = QTime::fromString(s, Qt::ISODateWithMs);
+            if (!t.isValid())
+                t = QTime::fromString(s, Qt::ISODate);
+        }
+        if (!t.isValid())
+            bad(msg("\"%1\" no es una hora válida").arg(shown()));
+        writeFlippedInt(p, 4, t.msecsSinceStartOfDay());
+        return;
+    }
+    case CodeTimestamp: {
+        if (empty) { std::memset(p, 0, 8); return; }
+        QDate d;
+        QTime t(0, 0);
+        if (v.metaType().id() == QMetaType::QDateTime) {
+            d = v.toDateTime().date();
+            t = v.toDateTime().time();
+        } else if (v.metaType().id() == QMetaType::QDate) {
+            d = v.toDate();
+        } else if (isTextValue(v)) {
+            const QString s = v.toString().trimmed();
+            QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd"));
+            d = dt.date();
+            t = dt.time();
+        }
+        if (!d.isValid() || !t.isValid() || dayNumberFromDate(d) < 1 || d.year() > 9999)
+            bad(msg("\"%1\" no es una fecha y hora válida").arg(shown()));
+        writeFlippedDouble(p, msFromTimestamp(d, t));
+        return;
+    }
+    case CodeBytes: {
+        std::memset(p, 0, size_t(f.size));
+        if (empty)
+            return;
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.size() > f.size)
+            bad(msg("%1 bytes no caben en un campo de %2").arg(bytes.size()).arg(f.size));
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        return;
+    }
+    case CodeMemo: case CodeBlob: case CodeFmtMemo: case CodeOle: case CodeGraphic: {
+        QByteArray data;
+        if (!empty) {
+            if (f.code == CodeMemo || f.code == CodeFmtMemo) {
+                bool lossless = true;
+                data = m_codec.encode(v.toString(), &lossless);
+                if (!lossless)
+                    bad(msg("el texto tiene caracteres que la página de códigos %1 no puede guardar")
+                            .arg(m_codec.codePage()));
+            } else {
+                data = v.toByteArray();
+            }
+        }
+        if (!appending) {
+            // An unchanged blob keeps its place in the .MB file.
+            const QVariant old = readBlob(p, f);
+            const QByteArray oldBytes = old.isNull() ? QByteArray()
+                : (old.metaType().id() == QMetaType::QString ? m_codec.encode(old.toString(), nullptr)
+                                                              : old.toByteArray());
+            if (oldBytes == data && (!data.isEmpty() || le32(p + f.leader + 4) == 0))
+                return;
+        }
+        std::memset(p, 0, size_t(f.size));
+        if (data.isEmpty())
+            return;
+        std::memcpy(p, data.constData(), size_t(qMin<qsizetype>(data.size(), f.leader)));
+        putLe32(p + f.leader + 4, quint32(data.size()));
+        if (data.size() > f.leader) {
+            if (!m_blobs)
+                bad(msg("no hay archivo de memos (.MB) donde guardarlo"));
+            blobs->push_back({field, data});
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ParadoxDriver::storeBlobs(QByteArray& record, const std::vector<PendingBlob>& blobs)
+{
+    for (const PendingBlob& b : blobs) {
+        const Field& f = m_fields[size_t(b.field)];
+        quint16 mod = 0;
+        const quint32 where = m_blobs->append(b.data, &mod);
+        uchar* ptr = reinterpret_cast<uchar*>(record.data()) + f.offset + f.leader;
+        putLe32(ptr, where);
+        putLe32(ptr + 4, quint32(b.data.size()));
+        putLe16(ptr + 8, mod);
+    }
+}
+
+void ParadoxDriver::releaseBlobs(const uchar* record, const QByteArray* keep)
+{
+    if (!m_blobs)
+        return;
+    for (const Field& f : m_fields) {
+        if (!isBlobCode(f.code))
+            continue;
+        const uchar* ptr = record + f.offset + f.leader;
+        const quint32 where = le32(ptr);
+        if (where == 0 || le32(ptr + 4) <= quint32(f.leader))
+            continue;
+        if (keep && le32(reinterpret_cast<const uchar*>(keep->constData()) + f.offset + f.leader) == where)
+            continue;
+        m_blobs->release(where);
+    }
+}
+
+void ParadoxDriver::updateRecord(qint64 phys, const RecordValues& values)
+{
+    requireWritable("modificar registros");
+    if (phys < 0 || phys >= qint64(m_recordPos.size()))
+        throw EDBEngineError(msg("No se puede modificar el registro %1 de la tabla %2: no existe")
+                                 .arg(phys).arg(m_path));
+    const qint64 pos = m_recordPos[size_t(phys)];
+    const QByteArray old(reinterpret_cast<const char*>(m_data + pos), m_recordSize);
+    std::vector<PendingBlob> blobs;
+    QByteArray rec = encodeRecord(values, old, &blobs, false);
+    for (int i = 0; i < m_keyFields; ++i) {
+        const Field& f = m_fields[size_t(i)];
+        if (std::memcmp(rec.constData() + f.offset, old.constData() + f.offset, size_t(f.size)) != 0)
+            throw EDBEngineError(msg("La tabla %1 tiene clave primaria (.PX): no se puede cambiar el "
+                                     "campo clave %2 porque habría que reconstruir el índice primario.")
+                                     .arg(m_path, m_fieldDefs[i].name));
+    }
+    storeBlobs(rec, blobs);
+    writeAt(pos, rec);
+    releaseBlobs(reinterpret_cast<const uchar*>(old.constData()), &rec);
+    syncView();
+}
+
+qint64 ParadoxDriver::appendRecord(const RecordValues& values)
+{
+    requireWritable("añadir registros");
+    refuseIfKeyed(msg("añadir registros"));
+    std::vector<PendingBlob> blobs;
+    QByteArray rec = encodeRecord(values, QByteArray(m_recordSize, '\0'), &blobs, true);
+    quint32 autoInc = m_autoInc;
+    for (const Field& f : m_fields)
+        if (f.code == CodeAutoInc && !isBlank(reinterpret_cast<const uchar*>(rec.constData()) + f.offset, 4))
+            autoInc = qMax<quint32>(autoInc, quint32(readFlippedInt(reinterpret_cast<const uchar*>(rec.constData()) + f.offset, 4)));
+
+    const int capacity = (m_blockSize - kBlockHeaderSize) / m_recordSize;
+    const quint32 last = m_chain.empty() ? 0 : m_chain.back();
+    const int inLast = last ? recordsInBlock(last) : capacity;
+    quint32 block = last;
+    quint32 reusedNextFree = 0;
+    bool newBlock = inLast >= capacity;
+    if (newBlock) {
+        if (m_firstFree != 0) {
+            block = m_firstFree;
+            reusedNextFree = le16(m_data + blockStart(block));
+            if (reusedNextFree > m_fileBlocks || reusedNextFree == block)
+                reusedNextFree = 0;
+        } else {
+            block = m_fileBlocks + 1;
+            if (block > quint32(kMaxBlocks))
+                throw EDBEngineError(msg("No se puede añadir registros a la tabla %1: la tabla está llena "
+                                         "(%2 bloques)").arg(m_path).arg(kMaxBlocks));
+        }
+    }
+    storeBlobs(rec, blobs);
+
+    qint64 pos;
+    if (!newBlock) {
+        const qint64 start = blockStart(block);
+        QByteArray image(reinterpret_cast<const char*>(m_data + start), m_blockSize);
+        pos = start + kBlockHeaderSize + qint64(inLast) * m_recordSize;
+        std::memcpy(image.data() + (pos - start), rec.constData(), size_t(m_recordSize));
+        putLe16(reinterpret_cast<uchar*>(image.data()) + 4, quint32(quint16(qint16(inLast * m_recordSize))));
+        writeAt(start, image);
+    } else {
+        QByteArray image(m_blockSize, '\0');
+        uchar* b = reinterpret_cast<uchar*>(image.data());
+        putLe16(b, 0);
+        putLe16(b + 2, last);
+        putLe16(b + 4, 0);
+        std::memcpy(b + kBlockHeaderSize, rec.constData(), size_t(m_recordSize));
+        const qint64 start = blockStart(block);
+        writeAt(start, image);
+        if (last)
+            writeAt(blockStart(last), le16Bytes(block));
+        pos = start + kBlockHeaderSize;
+        if (block > m_fileBlocks)
+            m_fileBlocks = block;
+        else
+            m_firstFree = reusedNextFree;
+        m_chain.push_back(block);
+        syncView();
+    }
+    m_recordPos.push_back(pos);
+    m_autoInc = autoInc;
+    writeHeaderCounts();
+    return qint64(m_recordPos.size()) - 1;
+}
+
+void ParadoxDriver::deleteRecord(qint64 phys)
+{
+    requireWritable("borrar registros");
+    refuseIfKeyed(msg("borrar registros"));
+    if (phys < 0 || phys >= qint64(m_recordPos.size()))
+        throw EDBEngineError(msg("No se puede borrar el registro %1 de la tabla %2: no existe")
+                                 .arg(phys).arg(m_path));
+    const qint64 pos = m_recordPos[size_t(phys)];
+    const quint32 block = quint32((pos - m_headerSize) / m_blockSize + 1);
+    const qint64 start = blockStart(block);
+    const int count = recordsInBlock(block);
+    const int index = int((pos - start - kBlockHeaderSize) / m_recordSize);
+    const QByteArray old(reinterpret_cast<const char*>(m_data + pos), m_recordSize);
+    size_t ci = 0;
+    while (ci < m_chain.size() && m_chain[ci] != block)
+        ++ci;
+
+    if (count > 1) {
+        QByteArray image(reinterpret_cast<const char*>(m_data + start), m_blockSize);
+        char* recs = image.data() + kBlockHeaderSize;
+        std::memmove(recs + index * m_recordSize, recs + (index + 1) * m_recordSize,
+                     size_t((count - 1 - index) * m_recordSize));
+        std::memset(recs + (count - 1) * m_recordSize, 0, size_t(m_recordSize));
+        putLe16(reinterpret_cast<uchar*>(image.data()) + 4, quint32(quint16(qint16((count - 2) * m_recordSize))));
+        writeAt(start, image);
+        for (int j = 1; j < count - index; ++j)
+            m_recordPos[size_t(phys + j)] -= m_recordSize;
+    } else {
+        const quint32 prev = ci > 0 ? m_chain[ci - 1] : 0;
+        const quint32 next = ci + 1 < m_chain.size() ? m_chain[ci + 1] : 0;
+        if (prev == 0 && next != 0) {
+            // The chain's first block stays in place: the next block's records move into it.
+            const int moved = recordsInBlock(next);
+            const quint32 after = ci + 2 < m_chain.size() ? m_chain[ci + 2] : 0;
+            QByteArray image(m_blockSize, '\0');
+            uchar* b = reinterpret_cast<uchar*>(image.data());
+            putLe16(b, after);
+            putLe16(b + 2, 0);
+            putLe16(b + 4, quint32(quint16(qint16((moved - 1) * m_recordSize))));
+            std::memcpy(b + kBlockHeaderSize, m_data + blockStart(next) + kBlockHeaderSize,
+                        size_t(moved * m_recordSize));
+            writeAt(start, image);
+            if (after)
+                writeAt(blockStart(after) + 2, le16Bytes(block));
+            writeBlockHeader(next, m_firstFree, 0, 0);
+            m_firstFree = next;
+            m_chain.erase(m_chain.begin() + qsizetype(ci) + 1);
+            for (int j = 1; j <= moved; ++j)
+                m_recordPos[size_t(phys + j)] = start + kBlockHeaderSize + qint64(j - 1) * m_recordSize;
+        } else {
+            if (prev)
+                writeAt(blockStart(prev), le16Bytes(next));
+            if (next)
+                writeAt(blockStart(next) + 2, le16Bytes(prev));
+            writeBlockHeader(block, m_firstFree, 0, 0);
+            m_firstFree = block;
+            m_chain.erase(m_chain.begin() + qsizetype(ci));
+        }
+    }
+    m_recordPos.erase(m_recordPos.begin() + phys);
+    writeHeaderCounts();
+    releaseBlobs(reinterpret_cast<const uchar*>(old.constData()), nullptr);
+}
+
+void ParadoxDriver::emptyTable()
+{
+    requireWritable("vaciar la tabla");
+    refuseIfKeyed(msg("vaciar la tabla"));
+    QByteArray head(reinterpret_cast<const char*>(m_data), m_headerSize);
+    uchar* p = reinterpret_cast<uchar*>(head.data());
+    putLe32(p + hdr::NumRecords, 0);
+    for (int off : {hdr::UsedBlocks, hdr::FileBlocks, hdr::FirstBlock, hdr::LastBlock, hdr::MaxBlocks,
+                    hdr::FirstFreeBlock})
+        putLe16(p + off, 0);
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size() || !out.commit())
+        throw EDBEngineError(msg("No se puede vaciar la tabla %1: %2").arg(m_path, out.errorString()));
+    if (m_blobs) {
+        const QByteArray image = ParadoxBlobFile::emptyFileImage();
+        QSaveFile mb(m_blobPath);
+        if (!mb.open(QIODevice::WriteOnly) || mb.write(image) != image.size() || !mb.commit())
+            throw EDBEngineError(msg("No se puede vaciar el archivo de memos %1: %2").arg(m_blobPath, mb.errorString()));
+    }
+    open(m_path, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Creating
+
+void ParadoxDriver::create(const QString& filePath, const QVector<FieldDef>& fields)
+{
+    close();
+    m_path = filePath;
+    auto bad = [&](const QString& why) {
+        throw EDBEngineError(msg("No se puede crear la tabla %1: %2").arg(filePath, why));
+    };
+    if (fields.isEmpty() || fields.size() > kMaxFields)
+        bad(msg("una tabla Paradox tiene de 1 a %1 campos (se pidieron %2)").arg(kMaxFields).arg(fields.size()));
+    const int codePage = m_codePageOverride ? m_codePageOverride : 1252;
+    if (codePage != kRoman8CodePage && !CodePage::forNumber(codePage))
+        bad(msg("la página de códigos %1 no está disponible").arg(codePage));
+    const TextCodec codec = TextCodec::forCodePage(codePage);
+
+    struct Spec {
+        quint8 code;
+        quint8 sizeByte;
+        QByteArray name;
+    };
+    std::vector<Spec> specs;
+    QSet<QString> names;
+    int recordSize = 0;
+    bool hasBlobs = false;
+    for (const FieldDef& d : fields) {
+        const QString name = d.name.trimmed();
+        if (name.isEmpty())
+            bad(msg("hay un campo sin nombre"));
+        if (name.size() > kMaxFieldNameLength)
+            bad(msg("el nombre de campo \"%1\" pasa de %2 caracteres").arg(name).arg(kMaxFieldNameLength));
+        if (names.contains(name.toUpper()))
+            bad(msg("el campo \"%1\" está repetido").arg(name));
+        names.insert(name.toUpper());
+        bool lossless = true;
+        const QByteArray encodedName = codec.encode(name, &lossless);
+        if (!lossless || encodedName.contains('\0'))
+            bad(msg("el nombre de campo \"%1\" no se puede guardar en la página de códigos %2").arg(name).arg(codePage));
+
+        auto sized = [&](int lo, int hi, int dflt) {
+            const int s = d.size == 0 ? dflt : d.size;
+            if (s < lo || s > hi)
+                bad(msg("el campo \"%1\" admite un tamaño de %2 a %3 (se pidió %4)").arg(name).arg(lo).arg(hi).arg(d.size));
+            return s;
+        };
+        Spec s{0, 0, encodedName};
+        switch (d.type) {
+        case ftString: case ftFixedChar: case ftWideString: case ftGuid:
+            s.code = CodeAlpha; s.sizeByte = quint8(sized(1, 255, 0)); break;
+        case ftSmallint: s.code = CodeShort; s.sizeByte = 2; break;
+        case ftInteger: case ftWord: s.code = CodeLong; s.sizeByte = 4; break;
+        case ftAutoInc: s.code = CodeAutoInc; s.sizeByte = 4; break;
+        case ftFloat: case ftLargeint: s.code = CodeNumber; s.sizeByte = 8; break;
+        case ftCurrency: s.code = CodeMoney; s.sizeByte = 8; break;
+        case ftBCD: case ftFMTBcd:
+            if (d.decimals < 0 || d.decimals > 32)
+                bad(msg("el campo BCD \"%1\" admite de 0 a 32 decimales").arg(name));
+            s.code = CodeBcd; s.sizeByte = quint8(d.decimals); break;
+        case ftBoolean: s.code = CodeLogical; s.sizeByte = 1; break;
+        case ftDate: s.code = CodeDate; s.sizeByte = 4; break;
+        case ftTime: s.code = CodeTime; s.sizeByte = 4; break;
+        case ftDateTime: case ftTimeStamp: s.code = CodeTimestamp; s.sizeByte = 8; break;
+        case ftBytes: case ftVarBytes: s.code = CodeBytes; s.sizeByte = quint8(sized(1, 255, 0)); break;
+        case ftMemo: case ftOraClob: s.code = CodeMemo; s.sizeByte = quint8(sized(1, 240, 10) + kBlobPointerSize); break;
+        case ftFmtMemo: s.code = CodeFmtMemo; s.sizeByte = quint8(sized(0, 240, 0) + kBlobPointerSize); break;
+        case ftBlob: case ftTypedBinary: case ftOraBlob:
+            s.code = CodeBlob; s.sizeByte = quint8(sized(0, 240, 0) + kBlobPointerSize); break;
+        case ftGraphic: s.code = CodeGraphic; s.sizeByte = quint8(sized(0, 240, 0) + kBlobPointerSize); break;
+        case ftParadoxOle: case ftDBaseOle: s.code = CodeOle; s.sizeByte = quint8(sized(0, 240, 0) + kBlobPointerSize); break;
+        default:
+            bad(msg("el campo \"%1\" es de un tipo (%2) que una tabla Paradox no puede guardar")
+                    .arg(name, fieldTypeName(d.type)));
+        }
+        hasBlobs = hasBlobs || isBlobCode(s.code);
+        recordSize += storedSize(s.code, s.sizeByte);
+        specs.push_back(s);
+    }
+    int blockKb = 4;
+    for (int kb : {4, 8, 16, 32}) {
+        blockKb = kb;
+        if (recordSize + kBlockHeaderSize <= kb * 1024)
+            break;
+    }
+    if (recordSize + kBlockHeaderSize > blockKb * 1024)
+        bad(msg("el registro de %1 bytes es demasiado grande").arg(recordSize));
+
+    // Header: fixed part, field array, table name and field name pointers, names, field
+    // numbers and the sort order name.
+    const int nf = int(specs.size());
+    const SortOrderChoice sort = sortOrderForCodePage(codePage);
+    QByteArray tail;
+    for (const Spec& s : specs) {
+        tail.append(char(s.code));
+        tail.append(char(s.sizeByte));
+    }
+    tail.append(QByteArray(4 + 4 * nf, '\0'));
+    QByteArray tableName = codec.encode(QFileInfo(filePath).fileName(), nullptr).left(kCreateTableNameSize - 1);
+    tableName.append(QByteArray(kCreateTableNameSize - tableName.size(), '\0'));
+    tail.append(tableName);
+    for (const Spec& s : specs) {
+        tail.append(s.name);
+        tail.append('\0');
+    }
+    const int fieldNumbersAt = hdr::FixedPartV4 + int(tail.size());
+    for (int i = 0; i < nf; ++i)
+        tail.append(le16Bytes(quint32(i + 1)));
+    const int sortNameAt = hdr::FixedPartV4 + int(tail.size());
+    tail.append(sort.name);
+    tail.append('\0');
+    const int used = hdr::FixedPartV4 + int(tail.size());
+    const int headerSize = (used + 2047) / 2048 * 2048;
+
+    QByteArray head(headerSize, '\0');
+    uchar* h = reinterpret_cast<uchar*>(head.data());
+    putLe16(h + hdr::RecordSize, quint32(recordSize));
+    putLe16(h + hdr::HeaderSize, quint32(headerSize));
+    h[hdr::FileType] = 2;
+    h[hdr::BlockSizeKb] = uchar(blockKb);
+    putLe16(h + hdr::NumFields, quint32(nf));
+    putLe32(h + hdr::Encryption1, 0xFF00FF00u);
+    h[hdr::SortOrder] = sort.byte;
+    h[hdr::ChangeCount1] = 1;
+    h[hdr::Version] = 0x0C;
+    h[0x3E] = 0x1F;
+    h[0x3F] = 0x0F;
+    putLe16(h + hdr::RealHeaderSize, quint32(used));
+    h[0x56] = 0x20;
+    putLe16(h + hdr::VersionWord1, 0x010C);
+    putLe16(h + hdr::VersionWord2, 0x010C);
+    putLe16(h + hdr::HiFieldId, quint32(nf + 1));
+    putLe16(h + hdr::FieldNumbersRel, quint32(fieldNumbersAt - hdr::VersionWord1));
+    putLe16(h + hdr::CodePageWord, codePage == kRoman8CodePage ? 0 : quint32(codePage));
+    h[0x6C] = 1;
+    h[0x6D] = 1;
+    putLe16(h + hdr::SortOrderIdRel, quint32(sortNameAt - hdr::VersionWord1));
+    putLe16(h + 0x70, 1);
+    std::memcpy(h + hdr::FixedPartV4, tail.constData(), size_t(tail.size()));
+
+    const QFileInfo fi(filePath);
+    const QString blobPath = resolveFileCaseInsensitive(
+        fi.path(), fi.completeBaseName() + (fi.suffix() == fi.suffix().toLower() ? QStringLiteral(".mb") : QStringLiteral(".MB")));
+    QSaveFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size() || !out.commit())
+        bad(out.errorString());
+    if (hasBlobs) {
+        const QByteArray image = ParadoxBlobFile::emptyFileImage();
+        QSaveFile mb(blobPath);
+        if (!mb.open(QIODevice::WriteOnly) || mb.write(image) != image.size() || !mb.commit())
+            bad(msg("archivo de memos %1: %2").arg(blobPath, mb.errorString()));
+    }
+    // Files of the replaced table that would not match the new one: its indexes,
+    // validity checks and (without blob fields) its blobs.
+    static const QRegularExpression companion(
+        QStringLiteral("^(PX|VAL|MB|X[0-9A-F]{2}|Y[0-9A-F]{2}|XG[0-9]|YG[0-9])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(fi.path());
+    for (const QFileInfo& other : dir.entryInfoList(QDir::Files)) {
+        if (other.completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!companion.match(other.suffix()).hasMatch())
+            continue;
+        if (hasBlobs && other.absoluteFilePath() == QFileInfo(blobPath).absoluteFilePath())
+            continue;
+        QFile::remove(other.absoluteFilePath());
+    }
+    open(filePath, false);
+}
+
+} // namespace qb

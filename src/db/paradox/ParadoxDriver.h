@@ -1,27 +1,126 @@
-// Placeholder until the driver lands: every operation raises EDBEngineError.
+// Paradox .DB tables (versions 3.0 to 7), read and written by the project's own code: the
+// header, the chain of data blocks, blobs in the .MB file, code pages and encrypted tables.
+// open() maps the file and indexes every record's position, so value() is a stateless
+// O(1) read. Writes keep blocks and header consistent; keyed tables only allow edits of
+// non-key fields because their .PX primary index is not maintained.
 #pragma once
+
 #include "TableDriver.h"
+#include "paradox/ParadoxBlobFile.h"
+#include "paradox/ParadoxFormat.h"
+
+#include <QFile>
+#include <memory>
+#include <vector>
+
 namespace qb {
+
 class ParadoxDriver : public TableDriver {
 public:
+    ParadoxDriver();
+    ~ParadoxDriver() override;
+
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
-    void close() override {}
+    void close() override;
+
     QString filePath() const override { return m_path; }
-    const QVector<FieldDef>& fieldDefs() const override { return m_fields; }
-    TableInfo info() const override { return {}; }
-    QStringList warnings() const override { return {}; }
-    qint64 physicalCount() const override { return 0; }
+    const QVector<FieldDef>& fieldDefs() const override { return m_fieldDefs; }
+    TableInfo info() const override;
+    QStringList warnings() const override { return m_warnings; }
+
+    qint64 physicalCount() const override { return qint64(m_recordPos.size()); }
     bool isDeleted(qint64) const override { return false; }
-    QVariant value(qint64, int) const override { return {}; }
-    bool isWritable(QString* = nullptr) const override { return false; }
-    void updateRecord(qint64, const RecordValues&) override;
-    qint64 appendRecord(const RecordValues&) override;
-    void deleteRecord(qint64) override;
-    bool deletesPhysically() const override { return false; }
+    QVariant value(qint64 phys, int field) const override;
+
+    bool isWritable(QString* reason = nullptr) const override;
+    void updateRecord(qint64 phys, const RecordValues& values) override;
+    qint64 appendRecord(const RecordValues& values) override;
+    void deleteRecord(qint64 phys) override;
+    bool deletesPhysically() const override { return true; }
     void emptyTable() override;
+
+    // Facts of the open table for tools and tests.
+    int blockSize() const { return m_blockSize; }
+    bool isKeyed() const { return m_keyFields > 0; }
+    bool isEncrypted() const { return m_encryption != 0; }
+
 private:
+    struct Field {
+        quint8 code = 0;
+        int size = 0;     // bytes in the record
+        int offset = 0;   // from the start of the record
+        int leader = 0;   // blobs: bytes of the leader before the 10-byte pointer
+    };
+    // A blob to store in the .MB file while a record is written.
+    struct PendingBlob {
+        int field;
+        QByteArray data;
+    };
+
+    [[noreturn]] void fail(const QString& problem) const;
+    void parseHeader();
+    void readFieldNames(int namesStart);
+    void chooseCodePage(int namesEnd);
+    void decryptBlocks();
+    void indexRecords();
+    void openBlobFile();
+    void mapFile();
+    void syncView(); // after writes: remaps when the file grew (or re-reads an unmapped file)
+
+    QVariant decodeField(const uchar* rec, int field) const;
+    QVariant readBlob(const uchar* p, const Field& f) const;
+    QByteArray encodeRecord(const RecordValues& values, const QByteArray& base,
+                            std::vector<PendingBlob>* blobs, bool appending) const;
+    void encodeField(uchar* p, int field, const QVariant& v, std::vector<PendingBlob>* blobs,
+                     bool appending) const;
+    void storeBlobs(QByteArray& record, const std::vector<PendingBlob>& blobs);
+    void releaseBlobs(const uchar* record, const QByteArray* keep);
+    void requireWritable(const char* action) const;
+    void refuseIfKeyed(const QString& action) const;
+
+    qint64 blockStart(quint32 block) const;
+    int recordsInBlock(quint32 block) const;
+    void writeAt(qint64 pos, const QByteArray& bytes);
+    void writeBlockHeader(quint32 block, quint32 next, quint32 prev, int records);
+    void writeHeaderCounts();
+
     QString m_path;
-    QVector<FieldDef> m_fields;
+    QFile m_file;
+    uchar* m_map = nullptr;
+    QByteArray m_buffer;           // decrypted copy, or the file when it cannot be mapped
+    const uchar* m_data = nullptr;
+    qint64 m_size = 0;
+    bool m_readOnly = true;
+    QString m_readOnlyReason;
+
+    QVector<FieldDef> m_fieldDefs;
+    std::vector<Field> m_fields;
+    QStringList m_warnings;
+
+    int m_recordSize = 0;
+    int m_headerSize = 0;
+    int m_blockSize = 0;
+    quint8 m_fileType = 0;
+    quint8 m_version = 0;
+    int m_keyFields = 0;
+    quint32 m_encryption = 0;
+    qint64 m_headerRecords = 0;
+    quint32 m_autoInc = 0;
+    quint32 m_fileBlocks = 0;      // blocks present in the file (data and free)
+    quint32 m_firstFree = 0;
+    bool m_hasAutoInc = false;
+
+    px::TextCodec m_codec;
+    QString m_codePageSource;
+
+    std::vector<qint64> m_recordPos;  // file offset of each record, in chain order
+    std::vector<quint32> m_chain;     // data block numbers in chain order
+
+    std::unique_ptr<px::ParadoxBlobFile> m_blobs;
+    bool m_hasBlobFields = false;
+    bool m_blobFileMissing = false;
+    QString m_blobPath;
 };
-}
+
+} // namespace qb
