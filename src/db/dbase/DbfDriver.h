@@ -1,27 +1,117 @@
-// Placeholder until the driver lands: every operation raises EDBEngineError.
+// dBASE / xBase table driver: reads dBASE II-7, FoxPro, Visual FoxPro and Clipper .DBF
+// files with their .DBT/.FPT memos, and writes dBASE III/IV-style tables. The table file is
+// memory-mapped and each value is decoded on demand, so value() and isDeleted() are const,
+// stateless and cheap; writes go straight to the file (record first, then the header count).
 #pragma once
+
+#include "DbfFile.h"
+#include "DbfMemoFile.h"
 #include "TableDriver.h"
+
+#include <memory>
+
 namespace qb {
+
+class CodePage;
+
 class DbfDriver : public TableDriver {
 public:
+    DbfDriver();
+    ~DbfDriver() override;
+
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
-    void close() override {}
+    void close() override;
+
     QString filePath() const override { return m_path; }
-    const QVector<FieldDef>& fieldDefs() const override { return m_fields; }
-    TableInfo info() const override { return {}; }
-    QStringList warnings() const override { return {}; }
-    qint64 physicalCount() const override { return 0; }
-    bool isDeleted(qint64) const override { return false; }
-    QVariant value(qint64, int) const override { return {}; }
-    bool isWritable(QString* = nullptr) const override { return false; }
-    void updateRecord(qint64, const RecordValues&) override;
-    qint64 appendRecord(const RecordValues&) override;
-    void deleteRecord(qint64) override;
+    const QVector<FieldDef>& fieldDefs() const override { return m_fieldDefs; }
+    TableInfo info() const override;
+    QStringList warnings() const override { return m_warnings; }
+
+    qint64 physicalCount() const override { return m_count; }
+    bool isDeleted(qint64 phys) const override;
+    QVariant value(qint64 phys, int field) const override;
+
+    bool isWritable(QString* reason = nullptr) const override;
+    void updateRecord(qint64 phys, const RecordValues& values) override;
+    qint64 appendRecord(const RecordValues& values) override;
+    void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return false; }
     void emptyTable() override;
+
+    // How a field's bytes are stored; one decoder per kind.
+    enum class Storage : quint8 {
+        Text, Number, Date, Logical, Memo, Int32LE, Int32BE, Currency, DoubleLE, DoubleBE,
+        JulianDateTime, BdeTimestamp, VarText, VarBinary, Unknown
+    };
+    struct Column {
+        char type = 'C';
+        Storage storage = Storage::Unknown;
+        int offset = 0;        // within the record, after the deletion flag
+        int length = 0;
+        int decimals = 0;
+        quint8 flags = 0;      // Visual FoxPro field flags
+        int nullBit = -1;      // bit of _NullFlags that makes the value null
+        int varBit = -1;       // bit of _NullFlags that says the length is in the last byte
+        bool integerResult = false;
+        bool binaryMemo = false;
+    };
+
 private:
+    void parseHeader(const uchar* d, qint64 size);
+    void parseDbase2Header(const uchar* d, qint64 size);
+    void finishColumns(const QVector<QByteArray>& rawNames, int recordLength, bool vfp);
+    void chooseCodePage(const uchar* d, qint64 size);
+    void openMemo();
+    QString fail(const QString& problem) const;
+    [[noreturn]] void throwOpen(const QString& problem) const;
+    [[noreturn]] void throwWrite(const QString& problem) const;
+
+    const uchar* record(qint64 phys) const;
+    QVariant decode(const uchar* rec, int field) const;
+    QVariant memoValue(const Column& c, const char* p) const;
+
+    struct PendingMemo {
+        int field;
+        QByteArray data;
+        bool isText;
+    };
+    void encodeRecord(QByteArray& rec, const RecordValues& values, const uchar* current,
+                      QVector<PendingMemo>& memos) const;
+    void encodeField(char* dst, int field, const QVariant& v, QVector<PendingMemo>& memos) const;
+    void writeMemos(QByteArray& rec, QVector<PendingMemo>& memos);
+    void writeHeaderCount(qint64 count);
+    void requireWritable() const;
+    QByteArray blankRecord() const;
+
     QString m_path;
-    QVector<FieldDef> m_fields;
+    bool m_readOnly = true;
+    QString m_notWritableReason;
+    DbfFile m_file;
+    DbfMemoFile m_memo;
+    bool m_hasMemoFields = false;
+    QString m_memoPath;
+
+    quint8 m_version = 0;
+    bool m_dbase2 = false;
+    bool m_level7 = false;
+    bool m_vfp = false;
+    qint64 m_headerRecordCount = 0;
+    qint64 m_count = 0;
+    qint64 m_headerLength = 0;
+    int m_recordLength = 0;
+    int m_nullFlagsOffset = -1;
+    int m_nullFlagsLength = 0;
+    quint8 m_ldid = 0;
+    QByteArray m_ldName;
+
+    const CodePage* m_codePage = nullptr;
+    int m_codePageNumber = 1252;
+    QString m_codePageSource;
+
+    QVector<FieldDef> m_fieldDefs;
+    QVector<Column> m_columns;
+    QStringList m_warnings;
 };
-}
+
+} // namespace qb

@@ -1,0 +1,659 @@
+// Writing dBASE tables: value conversion into field bytes, record updates, appends,
+// deletion marks, emptying and creating tables. Every value is converted and checked
+// before the first byte is written; an append writes the record and its end marker
+// first and the header count last, so an interrupted append loses at most that record.
+#include "DbfDriver.h"
+
+#include "CodePage.h"
+#include "EDBEngineError.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSet>
+#include <cmath>
+#include <cstring>
+
+namespace qb {
+
+namespace {
+
+constexpr qint64 kJulian0001 = 1721426;
+constexpr qint64 kMsPerDay = 86400000;
+
+void putLe32(char* p, quint32 v) { for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF); }
+void putLe64(char* p, quint64 v) { for (int i = 0; i < 8; ++i) p[i] = char((v >> (8 * i)) & 0xFF); }
+void putBe32(char* p, quint32 v) { for (int i = 0; i < 4; ++i) p[3 - i] = char((v >> (8 * i)) & 0xFF); }
+void putBe64(char* p, quint64 v) { for (int i = 0; i < 8; ++i) p[7 - i] = char((v >> (8 * i)) & 0xFF); }
+
+quint64 flipDouble(double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits & 0x8000000000000000ULL) ? ~bits : bits | 0x8000000000000000ULL;
+}
+
+bool isNullValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().isEmpty();
+    return false;
+}
+
+bool isIntegerVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QDate parseDate(const QVariant& v, bool* ok)
+{
+    *ok = true;
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString s = v.toString().trimmed();
+        for (const char* fmt : {"yyyy-MM-dd", "yyyyMMdd", "dd/MM/yyyy"}) {
+            const QDate d = QDate::fromString(s, QLatin1String(fmt));
+            if (d.isValid())
+                return d;
+        }
+        const QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+        if (dt.isValid())
+            return dt.date();
+    }
+    *ok = false;
+    return {};
+}
+
+QDateTime parseDateTime(const QVariant& v, bool* ok)
+{
+    *ok = true;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        for (const char* fmt : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
+            QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
+            if (dt.isValid()) {
+                dt.setTimeSpec(Qt::UTC);
+                return dt;
+            }
+        }
+    }
+    *ok = false;
+    return {};
+}
+
+QString shortText(const QVariant& v)
+{
+    QString s = v.toString();
+    if (s.size() > 40)
+        s = s.left(37) + QStringLiteral("...");
+    return s;
+}
+
+// Stored (.DBF) name for a caller's field name: ASCII letters, digits and '_', upper case,
+// starting with a letter, at most 10 characters.
+QByteArray storableName(const QString& name)
+{
+    QByteArray out;
+    for (QChar ch : name) {
+        const char16_t u = ch.unicode();
+        if ((u >= 'a' && u <= 'z'))
+            out.append(char(u - 'a' + 'A'));
+        else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_')
+            out.append(char(u));
+        else
+            out.append('_');
+    }
+    if (out.isEmpty() || !(out[0] >= 'A' && out[0] <= 'Z'))
+        out.prepend('F');
+    return out.left(10);
+}
+
+struct NewColumn {
+    char type;
+    int length;
+    int decimals;
+};
+
+NewColumn columnFor(const FieldDef& f, const QString& path)
+{
+    const int size = f.size;
+    switch (f.type) {
+    case ftString: case ftFixedChar: case ftWideString: case ftGuid:
+        if (size > 254)
+            return {'M', 10, 0};
+        return {'C', size > 0 ? size : 254, 0};
+    case ftSmallint: return {'N', size > 0 ? std::min(size, 20) : 6, 0};
+    case ftWord: return {'N', size > 0 ? std::min(size, 20) : 6, 0};
+    case ftInteger: case ftAutoInc: return {'N', size > 0 ? std::min(size, 20) : 11, 0};
+    case ftLargeint: return {'N', size > 0 ? std::min(size, 20) : 20, 0};
+    case ftFloat:
+        if (size > 0)
+            return {'N', std::min(size, 20), std::clamp(f.decimals, 0, std::max(0, std::min(size, 20) - 2))};
+        return {'N', 20, f.decimals > 0 ? std::min(f.decimals, 15) : 6};
+    case ftCurrency: return {'N', 20, 4};
+    case ftBCD: case ftFMTBcd: {
+        const int w = size > 0 ? std::min(size, 20) : 20;
+        return {'N', w, std::clamp(f.decimals, 0, std::max(0, w - 2))};
+    }
+    case ftDate: return {'D', 8, 0};
+    case ftTime: return {'C', 8, 0};
+    case ftDateTime: case ftTimeStamp: return {'C', 19, 0};
+    case ftBoolean: return {'L', 1, 0};
+    case ftMemo: case ftFmtMemo: case ftOraClob: return {'M', 10, 0};
+    case ftParadoxOle: case ftDBaseOle: return {'G', 10, 0};
+    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: case ftTypedBinary: case ftOraBlob:
+        return {'B', 10, 0};
+    default:
+        throw EDBEngineError(QStringLiteral("No se puede crear la tabla %1: el campo %2 es de un tipo que dBASE no admite (%3)")
+                                 .arg(path, f.name, fieldTypeName(f.type)));
+    }
+}
+
+void headerDate(char* p)
+{
+    const QDate today = QDate::currentDate();
+    p[0] = char(std::clamp(today.year() - 1900, 0, 255));
+    p[1] = char(today.month());
+    p[2] = char(today.day());
+}
+
+} // namespace
+
+void DbfDriver::throwWrite(const QString& problem) const
+{
+    throw EDBEngineError(QStringLiteral("No se puede escribir en la tabla %1: %2").arg(m_path, problem));
+}
+
+bool DbfDriver::isWritable(QString* reason) const
+{
+    QString why = m_notWritableReason;
+    if (why.isEmpty() && !m_file.isOpen())
+        why = QStringLiteral("no hay ninguna tabla abierta");
+    if (why.isEmpty() && m_nullFlagsOffset >= 0)
+        why = QStringLiteral("las tablas Visual FoxPro con campos nulos o de longitud variable (_NullFlags) sólo se pueden leer");
+    if (why.isEmpty()) {
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const Column& c = m_columns[i];
+            if (c.storage == Storage::Unknown || c.storage == Storage::VarText || c.storage == Storage::VarBinary ||
+                c.type == '+') {
+                why = QStringLiteral("el campo %1 es de un tipo que no se puede escribir ('%2')")
+                          .arg(m_fieldDefs[i].name, QString(QLatin1Char(c.type)));
+                break;
+            }
+        }
+    }
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+void DbfDriver::requireWritable() const
+{
+    QString why;
+    if (!isWritable(&why))
+        throwWrite(why);
+}
+
+QByteArray DbfDriver::blankRecord() const
+{
+    QByteArray rec(m_recordLength, ' ');
+    for (const Column& c : m_columns) {
+        switch (c.storage) {
+        case Storage::Int32LE: case Storage::Int32BE: case Storage::Currency: case Storage::DoubleLE:
+        case Storage::DoubleBE: case Storage::JulianDateTime: case Storage::BdeTimestamp:
+            std::memset(rec.data() + c.offset, 0, size_t(c.length));
+            break;
+        case Storage::Memo:
+            if (c.length == 4)
+                std::memset(rec.data() + c.offset, 0, 4);
+            break;
+        default:
+            break;
+        }
+    }
+    return rec;
+}
+
+void DbfDriver::encodeRecord(QByteArray& rec, const RecordValues& values, const uchar* current,
+                             QVector<PendingMemo>& memos) const
+{
+    const int n = int(std::min<qsizetype>(values.size(), m_columns.size()));
+    for (int i = 0; i < n; ++i) {
+        if (current && m_columns[i].storage == Storage::Memo) {
+            // Rewriting an unchanged memo would only grow the memo file.
+            const QVariant old = decode(current, i);
+            if (old == values[i] || (isNullValue(old) && isNullValue(values[i])))
+                continue;
+        }
+        encodeField(rec.data() + m_columns[i].offset, i, values[i], memos);
+    }
+}
+
+void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<PendingMemo>& memos) const
+{
+    const Column& c = m_columns[field];
+    const QString fieldLabel = QStringLiteral("%1 (%2%3)").arg(m_fieldDefs[field].name, QString(QLatin1Char(c.type)),
+        c.storage == Storage::Number ? QStringLiteral(" %1,%2").arg(c.length).arg(c.decimals)
+        : c.storage == Storage::Text ? QStringLiteral(" %1").arg(c.length) : QString());
+    auto misfit = [&](const QString& why) {
+        throwWrite(QStringLiteral("el valor \"%1\" no es válido para el campo %2: %3").arg(shortText(v), fieldLabel, why));
+    };
+    const bool null = isNullValue(v);
+    const int len = c.length;
+    if (len == 0)
+        return;
+
+    switch (c.storage) {
+    case Storage::Text: {
+        QByteArray bytes;
+        if (null) {
+            bytes.clear();
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            bytes = v.toByteArray();
+        } else {
+            QString s;
+            switch (v.typeId()) {
+            case QMetaType::QDate: s = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
+            case QMetaType::QTime: s = v.toTime().toString(QStringLiteral("HH:mm:ss")); break;
+            case QMetaType::QDateTime: s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
+            case QMetaType::Bool: s = v.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
+            case QMetaType::Double: case QMetaType::Float: s = QString::number(v.toDouble(), 'g', 15); break;
+            default: s = v.toString(); break;
+            }
+            while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+                s.chop(1);
+            bytes = m_codePage->encode(s);
+        }
+        if (bytes.size() > len)
+            misfit(QStringLiteral("el texto ocupa %1 bytes y el campo admite %2").arg(bytes.size()).arg(len));
+        std::memcpy(dst, bytes.constData(), size_t(bytes.size()));
+        std::memset(dst + bytes.size(), ' ', size_t(len - bytes.size()));
+        return;
+    }
+    case Storage::Number: {
+        if (null) {
+            std::memset(dst, ' ', size_t(len));
+            return;
+        }
+        QByteArray text;
+        bool intDone = false;
+        if (isIntegerVariant(v) || (v.typeId() == QMetaType::QString && c.decimals == 0)) {
+            bool ok = false;
+            const qlonglong i = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
+                                                                : v.toLongLong(&ok);
+            if (ok) {
+                text = QByteArray::number(i);
+                if (c.decimals > 0)
+                    text += '.' + QByteArray(c.decimals, '0');
+                intDone = true;
+            }
+        }
+        if (!intDone) {
+            bool ok = false;
+            double d = 0;
+            if (v.typeId() == QMetaType::QString)
+                d = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+            else if (v.canConvert<double>() && v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime &&
+                     v.typeId() != QMetaType::QByteArray)
+                d = v.toDouble(&ok);
+            if (!ok)
+                misfit(QStringLiteral("no es un número"));
+            if (!std::isfinite(d))
+                misfit(QStringLiteral("no es un número finito"));
+            char buf[400];
+            std::snprintf(buf, sizeof buf, "%.*f", c.decimals, d);
+            text = buf;
+            if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
+                text.remove(0, 1);
+        }
+        if (text.size() > len)
+            misfit(QStringLiteral("el número no cabe en %1 posiciones").arg(len));
+        std::memset(dst, ' ', size_t(len - text.size()));
+        std::memcpy(dst + len - text.size(), text.constData(), size_t(text.size()));
+        return;
+    }
+    case Storage::Date: {
+        std::memset(dst, ' ', size_t(len));
+        if (null)
+            return;
+        bool ok = false;
+        const QDate d = parseDate(v, &ok);
+        if (!ok || !d.isValid() || d.year() < 1 || d.year() > 9999)
+            misfit(QStringLiteral("no es una fecha"));
+        const QByteArray t = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        std::memcpy(dst, t.constData(), size_t(std::min<qsizetype>(len, t.size())));
+        return;
+    }
+    case Storage::Logical: {
+        char out = ' ';
+        if (!null) {
+            if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+                const QString s = v.toString().trimmed().toUpper();
+                if (s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("S") ||
+                    s == QLatin1String("1") || s == QLatin1String("TRUE") || s == QLatin1String(".T.") ||
+                    s == QStringLiteral("SÍ") || s == QLatin1String("SI"))
+                    out = 'T';
+                else if (s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("0") ||
+                         s == QLatin1String("FALSE") || s == QLatin1String(".F.") || s == QLatin1String("NO"))
+                    out = 'F';
+                else
+                    misfit(QStringLiteral("no es un valor lógico"));
+            } else if (v.typeId() == QMetaType::Bool || isIntegerVariant(v) || v.typeId() == QMetaType::Double) {
+                out = v.toBool() ? 'T' : 'F';
+            } else {
+                misfit(QStringLiteral("no es un valor lógico"));
+            }
+        }
+        std::memset(dst, ' ', size_t(len));
+        dst[0] = out;
+        return;
+    }
+    case Storage::Memo: {
+        if (len == 4)
+            std::memset(dst, 0, 4);
+        else
+            std::memset(dst, ' ', size_t(len));
+        const bool empty = null || (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty());
+        if (empty)
+            return;
+        PendingMemo m;
+        m.field = field;
+        m.isText = !c.binaryMemo;
+        if (v.typeId() == QMetaType::QByteArray)
+            m.data = v.toByteArray();
+        else
+            m.data = m_codePage->encode(v.toString());
+        memos.append(m);
+        return;
+    }
+    case Storage::Int32LE:
+    case Storage::Int32BE: {
+        if (null) {
+            std::memset(dst, 0, 4);
+            return;
+        }
+        bool ok = false;
+        qlonglong i = 0;
+        if (v.typeId() == QMetaType::QString) {
+            i = v.toString().trimmed().toLongLong(&ok);
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            const double d = v.toDouble();
+            ok = std::isfinite(d) && std::fabs(d) < 4e9;
+            i = ok ? qlonglong(std::llround(d)) : 0;
+        } else if (isIntegerVariant(v)) {
+            i = v.toLongLong(&ok);
+        }
+        if (!ok)
+            misfit(QStringLiteral("no es un número entero"));
+        if (i < INT_MIN || i > INT_MAX)
+            misfit(QStringLiteral("fuera del rango de un entero de 32 bits"));
+        if (c.storage == Storage::Int32LE)
+            putLe32(dst, quint32(qint32(i)));
+        else
+            putBe32(dst, quint32(qint32(i)) ^ 0x80000000u);
+        return;
+    }
+    case Storage::Currency:
+    case Storage::DoubleLE:
+    case Storage::DoubleBE: {
+        if (null) {
+            std::memset(dst, 0, 8);
+            return;
+        }
+        bool ok = false;
+        const double d = v.typeId() == QMetaType::QString ? QLocale::c().toDouble(v.toString().trimmed(), &ok)
+                         : (isIntegerVariant(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                             ? v.toDouble(&ok) : 0.0;
+        if (!ok || !std::isfinite(d))
+            misfit(QStringLiteral("no es un número"));
+        if (c.storage == Storage::Currency) {
+            if (std::fabs(d) > 9.2e14)
+                misfit(QStringLiteral("fuera del rango de un importe"));
+            putLe64(dst, quint64(qint64(std::llround(d * 10000.0))));
+        } else if (c.storage == Storage::DoubleLE) {
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            putLe64(dst, bits);
+        } else {
+            putBe64(dst, flipDouble(d));
+        }
+        return;
+    }
+    case Storage::JulianDateTime:
+    case Storage::BdeTimestamp: {
+        if (null) {
+            std::memset(dst, 0, 8);
+            return;
+        }
+        bool ok = false;
+        const QDateTime dt = parseDateTime(v, &ok);
+        if (!ok || !dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999)
+            misfit(QStringLiteral("no es una fecha y hora"));
+        const qint64 jd = dt.date().toJulianDay();
+        const qint64 ms = dt.time().msecsSinceStartOfDay();
+        if (c.storage == Storage::JulianDateTime) {
+            putLe32(dst, quint32(qint32(jd)));
+            putLe32(dst + 4, quint32(qint32(ms)));
+        } else {
+            putBe64(dst, flipDouble(double((jd - kJulian0001 + 1) * kMsPerDay + ms)));
+        }
+        return;
+    }
+    case Storage::VarText:
+    case Storage::VarBinary:
+    case Storage::Unknown:
+        throwWrite(QStringLiteral("el campo %1 no se puede escribir").arg(fieldLabel));
+    }
+}
+
+void DbfDriver::writeMemos(QByteArray& rec, QVector<PendingMemo>& memos)
+{
+    for (const PendingMemo& m : std::as_const(memos)) {
+        if (!m_memo.isOpen() || !m_memo.isWritable())
+            throwWrite(QStringLiteral("el archivo memo %1 no está disponible para escritura").arg(m_memoPath));
+        QString err;
+        const quint32 block = m_memo.append(m.data, m.isText, &err);
+        if (block == 0)
+            throwWrite(QStringLiteral("error al escribir el archivo memo %1: %2").arg(m_memoPath, err));
+        const Column& c = m_columns[m.field];
+        char* dst = rec.data() + c.offset;
+        if (c.length == 4) {
+            putLe32(dst, block);
+        } else {
+            const QByteArray num = QByteArray::number(block);
+            if (num.size() > c.length)
+                throwWrite(QStringLiteral("el archivo memo %1 es demasiado grande para el campo %2")
+                               .arg(m_memoPath, m_fieldDefs[m.field].name));
+            std::memset(dst, ' ', size_t(c.length - num.size()));
+            std::memcpy(dst + c.length - num.size(), num.constData(), size_t(num.size()));
+        }
+    }
+}
+
+void DbfDriver::writeHeaderCount(qint64 count)
+{
+    char h[7];
+    headerDate(h);
+    putLe32(h + 3, quint32(count));
+    QString err;
+    if (!m_file.write(1, h, count >= 0 ? 7 : 3, &err))
+        throwWrite(err);
+}
+
+qint64 DbfDriver::appendRecord(const RecordValues& values)
+{
+    requireWritable();
+    QByteArray rec = blankRecord();
+    QVector<PendingMemo> memos;
+    encodeRecord(rec, values, nullptr, memos);
+    writeMemos(rec, memos);
+    const qint64 index = m_count;
+    if (index >= 0xFFFFFFFFLL)
+        throwWrite(QStringLiteral("la tabla está llena"));
+    rec.append('\x1A');
+    QString err;
+    if (!m_file.write(m_headerLength + index * m_recordLength, rec.constData(), rec.size(), &err))
+        throwWrite(err);
+    writeHeaderCount(index + 1);
+    m_count = index + 1;
+    m_headerRecordCount = m_count;
+    return index;
+}
+
+void DbfDriver::updateRecord(qint64 phys, const RecordValues& values)
+{
+    requireWritable();
+    const uchar* current = record(phys);
+    if (!current)
+        throwWrite(QStringLiteral("el registro %1 no existe").arg(phys + 1));
+    QByteArray rec(reinterpret_cast<const char*>(current), m_recordLength);
+    QVector<PendingMemo> memos;
+    encodeRecord(rec, values, current, memos);
+    writeMemos(rec, memos);
+    QString err;
+    if (!m_file.write(m_headerLength + phys * m_recordLength, rec.constData(), rec.size(), &err))
+        throwWrite(err);
+    writeHeaderCount(-1);
+}
+
+void DbfDriver::deleteRecord(qint64 phys)
+{
+    requireWritable();
+    if (!record(phys))
+        throwWrite(QStringLiteral("el registro %1 no existe").arg(phys + 1));
+    QString err;
+    if (!m_file.write(m_headerLength + phys * m_recordLength, "*", 1, &err))
+        throwWrite(err);
+    writeHeaderCount(-1);
+}
+
+void DbfDriver::emptyTable()
+{
+    requireWritable();
+    QByteArray header(reinterpret_cast<const char*>(m_file.data()), qsizetype(m_headerLength));
+    headerDate(header.data() + 1);
+    if (m_dbase2) {
+        header[1] = 0;
+        header[2] = 0;
+    } else {
+        putLe32(header.data() + 4, 0);
+    }
+    header.append('\x1A');
+
+    const QString path = m_path;
+    QSaveFile dbf(path);
+    if (!dbf.open(QIODevice::WriteOnly) || dbf.write(header) != header.size() || !dbf.commit())
+        throwWrite(dbf.errorString());
+    if (m_memo.isOpen()) {
+        const QByteArray memoHeader = DbfMemoFile::emptyHeader(
+            m_memo.kind(), m_memo.blockSize(), QFileInfo(path).completeBaseName().toUpper().toLatin1());
+        QSaveFile memo(m_memo.path());
+        if (!memo.open(QIODevice::WriteOnly) || memo.write(memoHeader) != memoHeader.size() || !memo.commit())
+            throwWrite(QStringLiteral("%1: %2").arg(m_memo.path(), memo.errorString()));
+    }
+    open(path, false);
+}
+
+void DbfDriver::create(const QString& filePath, const QVector<FieldDef>& fields)
+{
+    close();
+    m_path = resolvePathCaseInsensitive(filePath);
+    auto failCreate = [&](const QString& why) {
+        throw EDBEngineError(QStringLiteral("No se puede crear la tabla %1: %2").arg(m_path, why));
+    };
+    if (fields.isEmpty())
+        failCreate(QStringLiteral("la tabla no tiene campos"));
+    if (fields.size() > 1024)
+        failCreate(QStringLiteral("demasiados campos (%1; el máximo es 1024)").arg(fields.size()));
+
+    const int cp = m_codePageOverride > 0 ? m_codePageOverride : 1252;
+    const CodePage* page = CodePage::forNumber(cp);
+    if (!page)
+        failCreate(QStringLiteral("el código de página %1 no está disponible").arg(cp));
+    const unsigned char ldid = CodePage::toLanguageDriver(cp);
+
+    QVector<NewColumn> cols;
+    QVector<QByteArray> names;
+    QSet<QByteArray> used;
+    bool memo = false;
+    int recordLength = 1;
+    for (const FieldDef& f : fields) {
+        const NewColumn c = columnFor(f, m_path);
+        memo = memo || c.type == 'M' || c.type == 'B' || c.type == 'G';
+        recordLength += c.length;
+        QByteArray name = storableName(f.name);
+        for (int n = 2; used.contains(name); ++n) {
+            const QByteArray suffix = '_' + QByteArray::number(n);
+            name = storableName(f.name).left(10 - suffix.size()) + suffix;
+        }
+        used.insert(name);
+        names.append(name);
+        cols.append(c);
+    }
+    if (recordLength > 0xFFFF)
+        failCreate(QStringLiteral("el registro ocupa %1 bytes (el máximo es 65535)").arg(recordLength));
+
+    const int headerLength = 32 + 32 * int(cols.size()) + 1;
+    QByteArray h(headerLength, '\0');
+    h[0] = char(memo ? 0x8B : 0x03);
+    headerDate(h.data() + 1);
+    putLe32(h.data() + 4, 0);
+    h[8] = char(headerLength & 0xFF);
+    h[9] = char(headerLength >> 8);
+    h[10] = char(recordLength & 0xFF);
+    h[11] = char(recordLength >> 8);
+    h[29] = char(ldid);
+    for (int i = 0; i < cols.size(); ++i) {
+        char* fd = h.data() + 32 + 32 * i;
+        std::memcpy(fd, names[i].constData(), size_t(names[i].size()));
+        fd[11] = cols[i].type;
+        fd[16] = char(cols[i].length);
+        fd[17] = char(cols[i].decimals);
+    }
+    h[headerLength - 1] = 0x0D;
+    h.append('\x1A');
+
+    const QFileInfo fi(m_path);
+    QSaveFile dbf(m_path);
+    if (!dbf.open(QIODevice::WriteOnly) || dbf.write(h) != h.size() || !dbf.commit())
+        failCreate(dbf.errorString());
+    if (memo) {
+        const QString memoPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + QStringLiteral(".DBT"));
+        const QByteArray mh = DbfMemoFile::emptyHeader(DbfMemoFile::Kind::DbtIV, 512,
+                                                       fi.completeBaseName().toUpper().toLatin1());
+        QSaveFile mf(memoPath);
+        if (!mf.open(QIODevice::WriteOnly) || mf.write(mh) != mh.size() || !mf.commit())
+            failCreate(QStringLiteral("%1: %2").arg(memoPath, mf.errorString()));
+    }
+    const QString cpgPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + QStringLiteral(".cpg"));
+    if (ldid == 0) {
+        QSaveFile cpg(cpgPath);
+        const QByteArray text = cp == 65001 ? QByteArray("UTF-8") : QByteArray::number(cp);
+        if (!cpg.open(QIODevice::WriteOnly) || cpg.write(text) != text.size() || !cpg.commit())
+            failCreate(QStringLiteral("%1: %2").arg(cpgPath, cpg.errorString()));
+    } else if (QFileInfo::exists(cpgPath)) {
+        // A .cpg left by the table this one replaces would override the new header.
+        QFile::remove(cpgPath);
+    }
+    open(m_path, false);
+}
+
+} // namespace qb
