@@ -1,6 +1,7 @@
 // Engine benchmark: builds a dBASE table of N records (default 1,000,000) and times the
 // operations users wait on. Prints one line per figure. Usage:
-//   bench_engine [--records N] [--dir DIR] [--keep] [--only grid]
+//   bench_engine [--records N] [--dir DIR] [--keep]
+//                [--only open|scan|filter|sort|locate|copy|copy:COPIA.DB|grid]
 #include "DataSetModel.h"
 #include "EDBEngineError.h"
 #include "TBatchMove.h"
@@ -134,7 +135,8 @@ int main(int argc, char** argv)
         std::printf("table of %lld records in %s (generated in %.1f s)\n", static_cast<long long>(n),
                     qPrintable(dir), timer.elapsed() / 1000.0);
 
-        {   // open and first 100 rows
+        auto want = [&only](const char* step) { return only.isEmpty() || only == QLatin1String(step); };
+        if (want("open")) {   // open and first 100 rows
             timer.restart();
             TTable t;
             openTable(t, dir);
@@ -145,7 +147,7 @@ int main(int argc, char** argv)
         }
         TTable t;
         openTable(t, dir);
-        {
+        if (want("scan")) {
             timer.restart();
             qint64 count = 0;
             t.DisableControls();
@@ -157,7 +159,7 @@ int main(int argc, char** argv)
             report("full scan reading every field", timer.nsecsElapsed() / 1e6, "< 300 ms");
             if (count != n) std::printf("  !! scanned %lld records\n", static_cast<long long>(count));
         }
-        {
+        if (want("filter")) {
             timer.restart();
             t.setFilter(QStringLiteral("[CIUDAD] = 'Loja'"));
             t.setFiltered(true);
@@ -166,7 +168,7 @@ int main(int argc, char** argv)
             std::printf("  %lld records match\n", static_cast<long long>(c));
             t.setFiltered(false);
         }
-        {
+        if (want("sort")) {
             if (t.GetIndexNames().contains(QStringLiteral("USER_SORT"))) t.DeleteIndex(QStringLiteral("USER_SORT"));
             timer.restart();
             t.AddIndex(QStringLiteral("USER_SORT"), {QStringLiteral("CIUDAD"), QStringLiteral("NOMBRE")});
@@ -178,13 +180,14 @@ int main(int argc, char** argv)
             t.setIndexName(QString());
             t.DeleteIndex(QStringLiteral("USER_SORT"));
         }
-        {
+        if (want("locate")) {
             timer.restart();
             const bool found = t.Locate(QStringLiteral("CODIGO"), int(n));
             report("Locate of the last CODIGO", timer.nsecsElapsed() / 1e6, "-");
             if (!found) std::printf("  !! not found\n");
         }
         for (const char* name : {"COPIA.DBF", "COPIA.DB", "COPIA.TXT"}) {
+            if (!want("copy") && !(only.startsWith(QLatin1String("copy:")) && only.mid(5) == QLatin1String(name))) continue;
             timer.restart();
             TTable dest;
             dest.setDatabaseName(dir);

@@ -55,12 +55,14 @@ qint64 TBatchMove::Execute()
             tmp.Open();
             TableDriver* drv = tmp.Driver();
             const QVector<FieldDef> out = drv->fieldDefs();
+            drv->setBulkMode(true);
             for (qint64 r = 0; r < rows; ++r) {
                 drv->appendRecord(convertRow(Source, r, out, r + 1));
                 ++m_moved;
                 if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))
                     throw EDBEngineError(QStringLiteral("Copia cancelada"));
             }
+            drv->setBulkMode(false);
             tmp.Close();
         }
         // Move the new files into place: rename() replaces each old file atomically.

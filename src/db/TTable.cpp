@@ -81,7 +81,7 @@ std::unique_ptr<TableDriver> TTable::openDriver(bool readOnly) const
     if (m_tableName.isEmpty())
         throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
     if (!m_databaseName.isEmpty() && !QFileInfo(m_databaseName).isDir() && !QFileInfo(m_tableName).isAbsolute())
-        throw EDBEngineError(QStringLiteral("La base de datos %1 no existe o no es una carpeta").arg(m_databaseName));
+        throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: la base de datos %2 no existe o no es una carpeta").arg(m_tableName, m_databaseName));
     const QString path = FilePath();
     auto driver = createDriverForPath(path);
     if (!driver)

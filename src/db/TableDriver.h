@@ -84,9 +84,15 @@ public:
     virtual bool deletesPhysically() const = 0;
     // Removes every record; goes through a temporary file and a rename.
     virtual void emptyTable() = 0;
+    // Bulk loading (batch copy into a new file): while on, a driver may buffer appended
+    // records and defer header updates; everything is on disk and consistent again when
+    // it is switched off or the table is closed. Off by default.
+    virtual void setBulkMode(bool on) { m_bulk = on; }
+    bool bulkMode() const { return m_bulk; }
 
 protected:
     int m_codePageOverride = 0;
+    bool m_bulk = false;
 };
 
 // Driver for a file name by its extension (.DBF, .DB, .TXT, any case); nullptr if none.
