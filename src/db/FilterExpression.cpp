@@ -43,6 +43,8 @@ struct NumKey {
 
 constexpr qint64 msPerDay = 86400000;
 constexpr int maxNesting = 200;
+// No date or time text is longer; longer constants are refused without trying formats.
+constexpr qsizetype maxDateTextLength = 64;
 
 Op flipped(Op op)
 {
@@ -207,6 +209,8 @@ qint64 naiveMs(QDate d, QTime t) { return d.toJulianDay() * msPerDay + t.msecsSi
 bool parseDateTime(const QString& raw, qint64& out)
 {
     const QString t = raw.trimmed();
+    if (t.size() > maxDateTextLength)
+        return false;
     QDate d;
     if (parseDate(t, d)) {
         out = naiveMs(d, QTime(0, 0));
@@ -800,7 +804,7 @@ private:
     {
         const FieldDef& f = m_fields[c.left];
         auto bad = [&](const char* what) {
-            fail(t.pos, QStringLiteral("el valor '%1' no es %2 válido para el campo '%3'")
+            fail(t.pos, QStringLiteral("el valor '%1' no es %2 para el campo '%3'")
                             .arg(shortened(t.text), QString::fromUtf8(what), f.name));
         };
         switch (c.cls) {
@@ -814,32 +818,32 @@ private:
             break;
         case ValueClass::Number:
             if (!parseNumber(t.text, c.num))
-                bad("un número");
+                bad("un número válido");
             break;
         case ValueClass::Bool: {
             bool b = false;
             if (!parseBool(t.text, b))
-                bad("un valor lógico");
+                bad("un valor lógico válido");
             c.key = b ? 1 : 0;
             break;
         }
         case ValueClass::Date: {
             QDate d;
             if (!parseDate(t.text, d))
-                bad("una fecha");
+                bad("una fecha válida");
             c.key = d.toJulianDay();
             break;
         }
         case ValueClass::Time: {
             QTime tm;
             if (!parseTime(t.text, tm))
-                bad("una hora");
+                bad("una hora válida");
             c.key = tm.msecsSinceStartOfDay();
             break;
         }
         case ValueClass::DateTime:
             if (!parseDateTime(t.text, c.key))
-                bad("una fecha y hora");
+                bad("una fecha y hora válida");
             break;
         case ValueClass::None:
             break;
