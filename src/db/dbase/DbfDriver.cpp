@@ -105,10 +105,51 @@ int utf8Kind(const uchar* p, qint64 n)
     return result;
 }
 
-void trimSpaces(const char*& b, const char*& e)
+inline void trimSpaces(const char*& b, const char*& e)
 {
     while (b < e && (*b == ' ' || *b == '\0')) ++b;
     while (e > b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+}
+
+// Plain decimal text ("-123.45", at most 15 digits, no exponent) without the general
+// parser: the digits form an exact integer below 2^53 and one division by an exact power
+// of ten gives the correctly rounded double, the same result as std::from_chars.
+inline bool parseSimpleDecimal(const char* b, const char* e, double* out, long long* whole, bool* isWhole)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = false;
+    if (b < e && (*b == '-' || *b == '+')) {
+        negative = *b == '-';
+        ++b;
+    }
+    if (b == e)
+        return false;
+    long long m = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (; b < e; ++b) {
+        const char ch = *b;
+        if (ch >= '0' && ch <= '9') {
+            if (++digits > 15)
+                return false;
+            m = m * 10 + (ch - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (ch == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    const int scale = fraction > 0 ? fraction : 0;
+    *isWhole = scale == 0;
+    *whole = negative ? -m : m;
+    const double v = scale ? double(m) / kPow10[scale] : double(m);
+    *out = negative ? -v : v;
+    return true;
 }
 
 } // namespace
@@ -152,7 +193,9 @@ void DbfDriver::open(const QString& filePath, bool readOnly)
 
     QString err;
     bool writable = !readOnly;
-    if (writable && !QFileInfo(m_path).isWritable() && QFileInfo::exists(m_path)) {
+    const QFileInfo fi(m_path);
+    const bool noWriteBits = !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    if (writable && fi.exists() && (noWriteBits || !fi.isWritable())) {
         writable = false;
         m_notWritableReason = QStringLiteral("el archivo %1 es de sólo lectura").arg(m_path);
     }
@@ -647,14 +690,16 @@ QVariant DbfDriver::decode(const uchar* rec, int field) const
         trimSpaces(b, e);
         if (b == e)
             return {};
-        if (*b == '+') ++b;
-        if (c.integerResult) {
-            long long v = 0;
-            const auto r = std::from_chars(b, e, v);
-            if (r.ec == std::errc() && r.ptr == e && v >= INT_MIN && v <= INT_MAX)
-                return int(v);
-        }
         double d = 0;
+        long long whole = 0;
+        bool isWhole = false;
+        if (parseSimpleDecimal(b, e, &d, &whole, &isWhole)) {
+            if (c.integerResult && isWhole && whole >= INT_MIN && whole <= INT_MAX)
+                return int(whole);
+            if (!c.integerResult)
+                return d;
+        }
+        if (*b == '+') ++b;
         auto r = std::from_chars(b, e, d);
         if (r.ec != std::errc() || r.ptr != e) {
             // Some writers use a decimal comma.
@@ -692,8 +737,11 @@ QVariant DbfDriver::decode(const uchar* rec, int field) const
                 return {};
             n[i] = b[i] - '0';
         }
-        const QDate date(n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]);
-        return date.isValid() && date.year() > 0 ? QVariant(date) : QVariant();
+        const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+        if (year == 0)
+            return {};
+        const QDate date(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
+        return date.isValid() ? QVariant(date) : QVariant();
     }
     case Storage::Logical:
         switch (p[0]) {
