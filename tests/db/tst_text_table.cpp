@@ -531,6 +531,17 @@ private slots:
         r.open(p, true);
         QCOMPARE(r.fieldDefs().size(), 2);
         QCOMPARE(r.physicalCount(), 0);
+
+        // A header line without its line end: appends and rewrites keep it a header.
+        const QString h = fixture(QStringLiteral("nosch2"), QByteArray(), "Code,Name");
+        TextDriver w;
+        w.open(h, false);
+        w.appendRecord({QStringLiteral("1"), QStringLiteral("a")});
+        w.appendRecord({QStringLiteral("2"), QStringLiteral("b")});
+        w.deleteRecord(0);
+        QCOMPARE(readFile(h), QByteArray("Code,Name\r\n2,b\r\n"));
+        QCOMPARE(w.physicalCount(), 1);
+        QCOMPARE(w.value(0, 1), QVariant(QStringLiteral("b")));
     }
 
     void readOnlyAndCodePageOverride()

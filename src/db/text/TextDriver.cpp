@@ -505,8 +505,12 @@ qint64 TextDriver::appendRecord(const RecordValues& values)
             f.resize(before);
             throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, why));
         }
+        if (fixEnd) {
+            // The line end now closes the last line, which may be the header line.
+            if (m_bodyStart == m_data.size()) m_bodyStart += kEol.size();
+            m_lineStart.last() += kEol.size();
+        }
         m_data += bytes;
-        if (fixEnd) m_lineStart.last() += kEol.size();
         m_lineStart.append(m_data.size());
         m_cachedPhys = -1;
     }
