@@ -2,9 +2,12 @@
 //   info TABLE                       format, version, code page, record count, fields
 //   cat TABLE [--csv] [--limit N]    records as tab-separated text or RFC 4180 CSV (UTF-8)
 //   copy SOURCE DEST                 batch copy; the destination format comes from its extension
+//   sql DATABASE STATEMENT [--csv]   runs SQL over the tables of a folder: a SELECT prints its
+//                                    rows as cat does, other statements the records changed
 // Every command accepts --codepage N to read the source with another code page.
 #include "EDBEngineError.h"
 #include "TBatchMove.h"
+#include "TQuery.h"
 #include "TTable.h"
 #include "ValueText.h"
 
@@ -24,6 +27,7 @@ int usage()
     std::fputs("uso: quillbrook-cli info TABLA\n"
                "     quillbrook-cli cat TABLA [--csv] [--limit N]\n"
                "     quillbrook-cli copy ORIGEN DESTINO\n"
+               "     quillbrook-cli sql CARPETA SENTENCIA [--csv] [--limit N]\n"
                "opciones: --codepage N   lee el origen con la página de códigos N\n", stderr);
     return 2;
 }
@@ -95,11 +99,8 @@ int cmdInfo(TTable& t)
     return 0;
 }
 
-int cmdCat(TTable& t, bool csv, qint64 limit)
+void printRows(TDataSet& t, bool csv, qint64 limit)
 {
-    t.setReadOnly(true);
-    t.Open();
-    for (const QString& w : t.Warnings()) std::fprintf(stderr, "Aviso: %s\n", qPrintable(w));
     Out out;
     const int n = t.FieldCount();
     QVector<FieldDef> defs;
@@ -112,10 +113,11 @@ int cmdCat(TTable& t, bool csv, qint64 limit)
     }
     out.add(eol);
     qint64 written = 0;
-    for (qint64 row = 0; (limit < 0 || written < limit) && t.rowCount() > row; ++row) {
+    t.DisableControls();
+    for (t.First(); (limit < 0 || written < limit) && !t.Eof(); t.Next()) {
         for (int i = 0; i < n; ++i) {
             if (i) out.add(sep);
-            const QVariant v = t.rowValue(row, i);
+            const QVariant v = t.fieldValue(i);
             if (csv) {
                 out.add(csvValue(v, defs[i]));
             } else {
@@ -127,6 +129,32 @@ int cmdCat(TTable& t, bool csv, qint64 limit)
         out.add(eol);
         ++written;
     }
+}
+
+int cmdCat(TTable& t, bool csv, qint64 limit)
+{
+    t.setReadOnly(true);
+    t.Open();
+    for (const QString& w : t.Warnings()) std::fprintf(stderr, "Aviso: %s\n", qPrintable(w));
+    printRows(t, csv, limit);
+    return 0;
+}
+
+int cmdSql(const QString& database, const QString& statement, bool csv, qint64 limit, int codePage)
+{
+    TQuery q;
+    q.setDatabaseName(database);
+    q.setCodePage(codePage);
+    q.SQL().clear();
+    q.SQL().append(statement);
+    const QString head = statement.trimmed().left(6).toUpper();
+    if (head == QLatin1String("SELECT") || statement.trimmed().left(4).toUpper() == QLatin1String("WITH")) {
+        q.Open();
+        printRows(q, csv, limit);
+        return 0;
+    }
+    q.ExecSQL();
+    std::printf("%lld registros afectados\n", static_cast<long long>(q.RowsAffected()));
     return 0;
 }
 
@@ -166,6 +194,10 @@ int main(int argc, char** argv)
     if (pos.isEmpty()) return usage();
     const QString cmd = pos.takeFirst();
     try {
+        if (cmd == QLatin1String("sql")) {
+            if (pos.size() != 2) return usage();
+            return cmdSql(pos[0], pos[1], csv, limit, codePage);
+        }
         TTable table;
         if (pos.isEmpty()) return usage();
         bindTable(table, pos[0]);

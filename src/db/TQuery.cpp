@@ -1,0 +1,432 @@
+// TQuery: SELECT results stepped on demand, statements executed atomically, DDL run by the
+// engine itself, live results written through to the table (see TQuery.h).
+#include "TQuery.h"
+
+#include "EDBEngineError.h"
+#include "IndexDefs.h"
+#include "TTable.h"
+#include "sql/ResultRows.h"
+#include "sql/SqlRewriter.h"
+#include "sql/SqlSession.h"
+#include "sql/TableVtab.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace qb {
+
+using namespace qb::sql;
+
+namespace {
+
+constexpr const char* kRowidColumn = "qb_rowid__";
+
+[[noreturn]] void rethrowFramed(const EDBEngineError& e)
+{
+    if (e.message().startsWith(QLatin1String("Error SQL")) || e.message().startsWith(QLatin1String("Solo se admite")))
+        throw e;
+    throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(e.message()));
+}
+
+const FieldDef* findColumn(const SqlSession& s, const QString& name, const QString& preferTable = QString())
+{
+    if (name.isEmpty()) return nullptr;
+    if (!preferTable.isEmpty())
+        if (TableVtab* vt = s.vtab(preferTable))
+            for (const FieldDef& d : vt->defs)
+                if (d.name.compare(name, Qt::CaseInsensitive) == 0) return &d;
+    for (TableVtab* vt : s.vtabs())
+        for (const FieldDef& d : vt->defs)
+            if (d.name.compare(name, Qt::CaseInsensitive) == 0) return &d;
+    return nullptr;
+}
+
+// The type of a computed column: by its function, else by its first value.
+FieldDef computedField(const SqlSession& s, const SelectItem* item, sqlite3_stmt* stmt, int col, bool haveRow)
+{
+    FieldDef d;
+    d.name = QString::fromUtf8(sqlite3_column_name(stmt, col));
+    const FieldDef* arg = item ? findColumn(s, item->column) : nullptr;
+    if (item && !item->function.isEmpty()) {
+        const QString& fn = item->function;
+        if (fn == QLatin1String("COUNT")) { d.type = ftInteger; return d; }
+        if (fn == QLatin1String("SUM") || fn == QLatin1String("TOTAL") || fn == QLatin1String("AVG")) {
+            d.type = ftFloat;
+            if (arg && fn != QLatin1String("AVG") && !isIntegerType(arg->type)) d.decimals = arg->decimals;
+            return d;
+        }
+        if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && arg) {
+            FieldDef c = *arg;
+            c.name = d.name;
+            c.required = false;
+            return c;
+        }
+        static const QStringList textFns = {QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("TRIM"),
+                                            QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("SUBSTR")};
+        if (textFns.contains(fn) && arg && isStringType(arg->type)) {
+            d.type = ftString;
+            d.size = arg->size;
+            return d;
+        }
+    }
+    switch (haveRow ? sqlite3_column_type(stmt, col) : SQLITE_NULL) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(stmt, col);
+        d.type = (v >= INT_MIN && v <= INT_MAX) ? ftInteger : ftLargeint;
+        break;
+    }
+    case SQLITE_FLOAT: d.type = ftFloat; break;
+    case SQLITE_BLOB: d.type = ftBlob; break;
+    case SQLITE_TEXT: d.type = ftString; d.size = std::max(20, sqlite3_column_bytes(stmt, col)); break;
+    default: d.type = ftString; d.size = 20; break;
+    }
+    return d;
+}
+
+QString folderFileFor(const SqlSession& s, const QString& name)
+{
+    const QString file = s.resolveTable(name, true);
+    if (file.isEmpty())
+        throw EDBEngineError(QStringLiteral("Error SQL: la tabla %1 no existe en %2").arg(name, s.folder()));
+    return QDir(s.folder()).filePath(file);
+}
+
+void createTable(const SqlSession& s, const CreateTableDef& def, int codePage)
+{
+    QString name = def.table;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".DB");
+    const QString path = s.tablePath(name);
+    if (createDriverForPath(path) == nullptr)
+        throw EDBEngineError(QStringLiteral("Error SQL: %1 no es un nombre de tabla válido (se espera .DBF, .DB o .TXT)").arg(name));
+    if (QFileInfo::exists(path))
+        throw EDBEngineError(QStringLiteral("Error SQL: la tabla %1 ya existe").arg(path));
+    TTable t;
+    t.setDatabaseName(s.folder());
+    t.setTableName(QFileInfo(path).fileName());
+    t.setCodePage(codePage);
+    t.CreateTable(def.fields);
+}
+
+void createIndex(const SqlSession& s, const IndexStatementDef& def)
+{
+    const QString path = folderFileFor(s, def.table);
+    auto driver = createDriverForPath(path);
+    driver->open(path, true);
+    QStringList fields;
+    for (const QString& f : def.fields) {
+        QString found;
+        for (const FieldDef& d : driver->fieldDefs())
+            if (d.name.compare(f, Qt::CaseInsensitive) == 0) found = d.name;
+        if (found.isEmpty())
+            throw EDBEngineError(QStringLiteral("Error SQL: el campo %1 no existe en la tabla %2").arg(f, path));
+        fields << found;
+    }
+    driver->close();
+    if (IndexDefs::find(path, def.name, nullptr))
+        throw EDBEngineError(QStringLiteral("Error SQL: el índice %1 ya existe en la tabla %2").arg(def.name, path));
+    IndexDefs::add(path, IndexDef{def.name, fields, def.descending});
+}
+
+void dropIndex(const SqlSession& s, const IndexStatementDef& def)
+{
+    if (!def.table.isEmpty()) {
+        const QString path = folderFileFor(s, def.table);
+        if (!IndexDefs::find(path, def.name, nullptr))
+            throw EDBEngineError(QStringLiteral("Error SQL: el índice %1 no existe en la tabla %2").arg(def.name, path));
+        IndexDefs::remove(path, def.name);
+        return;
+    }
+    QStringList owners;
+    const QDir dir(s.folder());
+    for (const QString& file : dir.entryList({QStringLiteral("*")}, QDir::Files)) {
+        const QString suffix = QFileInfo(file).suffix().toUpper();
+        if (suffix != QLatin1String("DBF") && suffix != QLatin1String("DB") && suffix != QLatin1String("TXT")) continue;
+        if (IndexDefs::find(dir.filePath(file), def.name, nullptr)) owners << dir.filePath(file);
+    }
+    if (owners.isEmpty())
+        throw EDBEngineError(QStringLiteral("Error SQL: el índice %1 no existe en ninguna tabla de %2").arg(def.name, s.folder()));
+    if (owners.size() > 1)
+        throw EDBEngineError(QStringLiteral("Error SQL: el índice %1 existe en varias tablas (%2): indique la tabla, DROP INDEX \"TABLA\".%1")
+                                 .arg(def.name, owners.join(QStringLiteral(", "))));
+    IndexDefs::remove(owners[0], def.name);
+}
+
+} // namespace
+
+TQuery::TQuery(QObject* parent) : TDataSet(parent) {}
+
+TQuery::~TQuery()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TQuery::checkInactive(const char* what) const
+{
+    if (Active())
+        throw EDBEngineError(QStringLiteral("No se puede cambiar %1 con la consulta abierta").arg(QLatin1String(what)));
+}
+
+void TQuery::setDatabaseName(const QString& name)
+{
+    checkInactive("DatabaseName");
+    m_databaseName = name;
+}
+
+void TQuery::setSQL(const QStringList& sql)
+{
+    checkInactive("SQL");
+    m_sql = sql;
+}
+
+void TQuery::setRequestLive(bool live)
+{
+    checkInactive("RequestLive");
+    m_requestLive = live;
+}
+
+void TQuery::setCodePage(int codePage)
+{
+    checkInactive("CodePage");
+    m_codePage = codePage;
+}
+
+QString TQuery::statementText() const { return m_sql.join(QLatin1Char('\n')); }
+
+void TQuery::ExecSQL()
+{
+    if (Active()) Close();
+    m_rowsAffected = 0;
+    try {
+        const QVector<Token> tokens = singleStatement(statementText());
+        const StatementKind kind = classify(tokens);
+        SqlSession session(SqlSession::resolveDatabaseFolder(m_databaseName), m_codePage);
+        switch (kind) {
+        case StatementKind::CreateTable: createTable(session, parseCreateTable(tokens), m_codePage); return;
+        case StatementKind::DropTable: {
+            const QString path = folderFileFor(session, parseDropTable(tokens));
+            TTable t;
+            t.setDatabaseName(session.folder());
+            t.setTableName(QFileInfo(path).fileName());
+            t.DeleteTable();
+            return;
+        }
+        case StatementKind::CreateIndex: createIndex(session, parseCreateIndex(tokens)); return;
+        case StatementKind::DropIndex: dropIndex(session, parseDropIndex(tokens)); return;
+        case StatementKind::Other:
+            throw EDBEngineError(QStringLiteral("Error SQL: sentencia no admitida (se admiten SELECT, INSERT, UPDATE, DELETE, "
+                                                "CREATE/DROP TABLE y CREATE/DROP INDEX)"));
+        default:
+            break;
+        }
+        const Statement st = rewriteStatement(tokens, session.resolver());
+        session.attachTables(st.tables);
+        sqlite3_stmt* stmt = session.prepareUser(st.sql);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(session.db()));
+            sqlite3_finalize(stmt);
+            throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(msg));
+        }
+        sqlite3_finalize(stmt);
+        m_rowsAffected = kind == StatementKind::Select ? 0 : sqlite3_changes64(session.db());
+    } catch (const EDBEngineError& e) {
+        rethrowFramed(e);
+    }
+}
+
+void TQuery::execute(QVector<FieldDef>* fields)
+{
+    const QVector<Token> tokens = singleStatement(statementText());
+    if (classify(tokens) != StatementKind::Select)
+        throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
+    auto session = std::make_unique<SqlSession>(SqlSession::resolveDatabaseFolder(m_databaseName), m_codePage);
+    const Statement st = rewriteStatement(tokens, session->resolver());
+    session->attachTables(st.tables);
+
+    m_live = false;
+    m_liveTable.clear();
+    m_notLiveReason.clear();
+    QString sql = st.sql;
+    if (m_requestLive && st.liveCandidate) {
+        static const QRegularExpression head(QStringLiteral("^\\s*SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = head.match(sql);
+        if (m.hasMatch()) {
+            sql.insert(m.capturedEnd(), QStringLiteral(" rowid AS %1,").arg(QLatin1String(kRowidColumn)));
+            m_live = true;
+            m_liveTable = st.tables[0].sqlName;
+        }
+    } else if (m_requestLive) {
+        m_notLiveReason = QStringLiteral("La consulta no es actualizable: solo un SELECT de una tabla sin DISTINCT, GROUP BY, "
+                                         "uniones ni funciones de agregado admite cambios");
+    } else {
+        m_notLiveReason = QStringLiteral("La consulta es de solo lectura (RequestLive desactivado)");
+    }
+    sqlite3_stmt* stmt = session->prepareUser(sql);
+    const int first = m_live ? 1 : 0;
+    const int columns = sqlite3_column_count(stmt);
+    // The first row is stepped here only to type computed columns; it is stepped again by the rows.
+    bool haveRow = false;
+    bool needRow = false;
+    for (int c = first; c < columns; ++c)
+        needRow |= sqlite3_column_table_name(stmt, c) == nullptr;
+    if (needRow) {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(session->db()));
+            sqlite3_finalize(stmt);
+            throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(msg));
+        }
+        haveRow = rc == SQLITE_ROW;
+    }
+    QVector<FieldDef> defs;
+    QVector<int> origin;
+    QSet<QString> names;
+    const bool itemsAlign = st.items.size() == columns - first;
+    for (int c = first; c < columns; ++c) {
+        FieldDef d;
+        int originCol = -1;
+        const char* table = sqlite3_column_table_name(stmt, c);
+        const char* column = sqlite3_column_origin_name(stmt, c);
+        TableVtab* vt = table ? session->vtab(QString::fromUtf8(table)) : nullptr;
+        if (vt && column) {
+            for (int k = 0; k < vt->defs.size(); ++k)
+                if (vt->defs[k].name.compare(QString::fromUtf8(column), Qt::CaseInsensitive) == 0) {
+                    d = vt->defs[k];
+                    if (m_live && vt == session->vtab(m_liveTable)) originCol = k;
+                }
+            d.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        } else {
+            d = computedField(*session, itemsAlign ? &st.items[c - first] : nullptr, stmt, c, haveRow);
+        }
+        // Two columns of one name (a join): later ones get _1, _2 ...
+        QString base = d.name;
+        for (int k = 1; names.contains(d.name.toUpper()); ++k) d.name = QStringLiteral("%1_%2").arg(base).arg(k);
+        names.insert(d.name.toUpper());
+        defs << d;
+        origin << originCol;
+    }
+    if (needRow) sqlite3_reset(stmt);
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(st.sql);
+    m_rows = std::make_unique<ResultRows>(session->db(), stmt, first, defs, countSql);
+    m_session = std::move(session);
+    m_fields = defs;
+    m_origin = origin;
+    if (fields) *fields = defs;
+}
+
+void TQuery::internalOpen(QVector<FieldDef>& fields)
+{
+    try {
+        execute(&fields);
+    } catch (const EDBEngineError& e) {
+        m_rows.reset();
+        m_session.reset();
+        rethrowFramed(e);
+    }
+}
+
+void TQuery::internalClose()
+{
+    m_rows.reset();
+    m_session.reset();
+    m_live = false;
+}
+
+void TQuery::Refresh()
+{
+    if (!Active()) return;
+    checkBrowse();
+    rerunAfterWrite();
+}
+
+void TQuery::rerunAfterWrite()
+{
+    const qint64 row = currentRow();
+    m_rows.reset();
+    m_session.reset();
+    execute(nullptr);
+    if (row >= 0 && internalRowExists(row)) setCurrentRow(row);
+    else resetCursor();
+    notifyDataChanged();
+}
+
+qint64 TQuery::internalRowCount() { return m_rows ? m_rows->count() : 0; }
+
+bool TQuery::internalRowExists(qint64 row) { return m_rows && m_rows->exists(row); }
+
+QVariant TQuery::internalValue(qint64 row, int field) { return m_rows ? m_rows->value(row, field) : QVariant(); }
+
+bool TQuery::internalCanModify(QString* reason) const
+{
+    if (!m_live || !m_session) {
+        if (reason) *reason = m_notLiveReason.isEmpty() ? QStringLiteral("La consulta es de solo lectura") : m_notLiveReason;
+        return false;
+    }
+    return true;
+}
+
+TableVtab* TQuery::liveTable() const
+{
+    TableVtab* vt = m_session ? m_session->vtab(m_liveTable) : nullptr;
+    if (!vt) throw EDBEngineError(QStringLiteral("La consulta no es actualizable"));
+    return vt;
+}
+
+RecordValues TQuery::tableRecord(qint64 phys, const RecordValues& values) const
+{
+    TableVtab* vt = liveTable();
+    RecordValues rec(vt->defs.size());
+    if (phys >= 0) vt->driver->readRecord(phys, rec);
+    for (int f = 0; f < m_origin.size() && f < values.size(); ++f)
+        if (m_origin[f] >= 0) rec[m_origin[f]] = values[f];
+    return rec;
+}
+
+qint64 TQuery::internalPost(qint64 row, const RecordValues& values)
+{
+    QString reason;
+    if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+    TableVtab* vt = liveTable();
+    if (!vt->writable) vt->openDriver(true);
+    QString why;
+    if (!vt->driver->isWritable(&why)) throw EDBEngineError(why);
+    if (row >= 0) {
+        const qint64 phys = m_rows->rowid(row) - 1;
+        vt->driver->updateRecord(phys, tableRecord(phys, values));
+        RecordValues shown = values;
+        for (int f = 0; f < m_origin.size(); ++f)
+            if (m_origin[f] >= 0) shown[f] = vt->driver->value(phys, m_origin[f]);
+        m_rows->setRow(row, shown);
+        return row;
+    }
+    const qint64 phys = vt->driver->appendRecord(tableRecord(-1, values));
+    rerunAfterWrite();
+    for (qint64 r = 0; m_rows->exists(r); ++r)
+        if (m_rows->rowid(r) == phys + 1) return r;
+    return -1;
+}
+
+void TQuery::internalDelete(qint64 row)
+{
+    QString reason;
+    if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+    TableVtab* vt = liveTable();
+    if (!vt->writable) vt->openDriver(true);
+    vt->driver->deleteRecord(m_rows->rowid(row) - 1);
+    rerunAfterWrite();
+}
+
+TBookmark TQuery::internalBookmark(qint64 row) const { return row; }
+
+qint64 TQuery::internalRowOfBookmark(TBookmark bookmark)
+{
+    return m_rows && m_rows->exists(bookmark) ? bookmark : -1;
+}
+
+} // namespace qb

@@ -1,0 +1,88 @@
+// A data set over the result of an SQL statement on a folder of table files. SQL holds the
+// statement (callers clear it and add one); Open runs a SELECT, ExecSQL any other statement
+// and keeps RowsAffected. The statement runs in SQLite over virtual tables on the table
+// files (src/db/sql); docs/sql-dialect.md lists the SQL accepted. With RequestLive, a
+// SELECT of one table without DISTINCT, GROUP BY or aggregates is editable and its edits
+// are written to the table.
+#pragma once
+
+#include "TDataSet.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace qb {
+
+namespace sql {
+class SqlSession;
+class ResultRows;
+struct TableVtab;
+}
+
+class TQuery : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TQuery(QObject* parent = nullptr);
+    ~TQuery() override;
+
+    // A folder path today; the one place where aliases will be looked up is
+    // sql::SqlSession::resolveDatabaseFolder.
+    QString DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString& name);
+    QString SessionName() const { return m_sessionName; }
+    void setSessionName(const QString& name) { m_sessionName = name; }
+    // The statement text, one line per entry (joined with line breaks).
+    QStringList& SQL() { return m_sql; }
+    const QStringList& SQL() const { return m_sql; }
+    void setSQL(const QStringList& sql);
+    bool RequestLive() const { return m_requestLive; }
+    void setRequestLive(bool live);
+    // Code page used to read and write the tables' text (0: each table's own).
+    int CodePage() const { return m_codePage; }
+    void setCodePage(int codePage);
+
+    // Runs a statement that returns no rows (INSERT, UPDATE, DELETE, CREATE/DROP TABLE,
+    // CREATE/DROP INDEX). EDBEngineError "Error SQL: ..." on failure, with nothing changed.
+    void ExecSQL();
+    // Records changed by the last ExecSQL.
+    qint64 RowsAffected() const { return m_rowsAffected; }
+    // Runs the SELECT again, keeping the current row number where it still exists.
+    void Refresh();
+
+protected:
+    void internalOpen(QVector<FieldDef>& fields) override;
+    void internalClose() override;
+    qint64 internalRowCount() override;
+    bool internalRowExists(qint64 row) override;
+    QVariant internalValue(qint64 row, int field) override;
+    bool internalCanModify(QString* reason) const override;
+    qint64 internalPost(qint64 row, const RecordValues& values) override;
+    void internalDelete(qint64 row) override;
+    TBookmark internalBookmark(qint64 row) const override;
+    qint64 internalRowOfBookmark(TBookmark bookmark) override;
+
+private:
+    void checkInactive(const char* what) const;
+    QString statementText() const;
+    void execute(QVector<FieldDef>* fields);
+    sql::TableVtab* liveTable() const;
+    RecordValues tableRecord(qint64 phys, const RecordValues& resultValues) const;
+    void rerunAfterWrite();
+
+    QString m_databaseName;
+    QString m_sessionName;
+    QStringList m_sql;
+    bool m_requestLive = false;
+    int m_codePage = 0;
+    qint64 m_rowsAffected = 0;
+
+    std::unique_ptr<sql::SqlSession> m_session;
+    std::unique_ptr<sql::ResultRows> m_rows;
+    QVector<FieldDef> m_fields;
+    QVector<int> m_origin;      // per field: column of the live table, -1 when computed
+    bool m_live = false;        // the open result is editable
+    QString m_liveTable;        // SQL name of its table
+    QString m_notLiveReason;
+};
+
+} // namespace qb

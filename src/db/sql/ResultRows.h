@@ -1,0 +1,63 @@
+// The rows of an open SELECT, stepped from SQLite only as far as they are asked for.
+// The first rows stay in memory; later rows are kept in chunks of 256, the chunks beyond a
+// small cache are written to a private temporary SQLite file and read back when asked
+// for again, so walking a result of millions of rows uses bounded memory and never
+// re-runs the statement with OFFSET. The row count comes from a COUNT(*) over the same
+// statement, asked for only when someone needs it.
+#pragma once
+
+#include "TableDriver.h"
+
+#include <QHash>
+#include <QList>
+#include <sqlite3.h>
+#include <vector>
+
+namespace qb::sql {
+
+class ResultRows {
+public:
+    // Takes ownership of `stmt`. Columns [firstColumn, ...) are the fields; column 0 holds
+    // the record's rowid when firstColumn is 1. `countSql` counts the rows of the statement.
+    ResultRows(sqlite3* db, sqlite3_stmt* stmt, int firstColumn, const QVector<FieldDef>& defs, const QString& countSql);
+    ~ResultRows();
+    ResultRows(const ResultRows&) = delete;
+    ResultRows& operator=(const ResultRows&) = delete;
+
+    // True when row (0-based) exists; steps the statement as needed.
+    bool exists(qint64 row);
+    qint64 count();
+    QVariant value(qint64 row, int field);
+    qint64 rowid(qint64 row);
+    // Replaces the values of a fetched row (an edit written through to the table).
+    void setRow(qint64 row, const RecordValues& values);
+    qint64 fetched() const { return m_fetched; }
+
+    static constexpr int kChunkRows = 256;
+    static constexpr int kMemoryChunks = 16;   // rows 0..4095 always in memory
+    static constexpr int kCachedChunks = 32;   // later chunks held at most
+
+private:
+    struct Chunk { std::vector<QVariant> cells; };
+    bool stepOne();
+    Chunk& chunk(qint64 index);
+    void spill(qint64 index, const Chunk& c);
+    Chunk load(qint64 index);
+    void touch(qint64 index);
+    [[noreturn]] void fail() const;
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+    int m_first;
+    QVector<FieldDef> m_defs;
+    int m_width;               // cells per row (rowid + fields)
+    QString m_countSql;
+    qint64 m_count = -1;
+    qint64 m_fetched = 0;
+    bool m_done = false;
+    QHash<qint64, Chunk> m_chunks;
+    QList<qint64> m_lru;       // spilled-area chunks in memory, most recent last
+    sqlite3* m_spill = nullptr;
+};
+
+} // namespace qb::sql

@@ -1,0 +1,65 @@
+// Turns a statement of the engine's SQL dialect into SQLite's: table files named as
+// CLIENTES.DBF, "CLIENTES.DBF", 'CLIENTES.DBF' or CLIENTES become virtual-table names,
+// SUBSTRING(x FROM a FOR b), TRIM(LEADING c FROM x) and EXTRACT(YEAR FROM d) become
+// SQLite functions. Also parses the statements the engine runs itself (CREATE/DROP TABLE,
+// CREATE/DROP INDEX), and refuses a text holding more than one statement.
+#pragma once
+
+#include "SqlLexer.h"
+#include "TableDriver.h"
+
+#include <functional>
+
+namespace qb::sql {
+
+enum class StatementKind { Select, Insert, Update, Delete, CreateTable, DropTable, CreateIndex, DropIndex, Other };
+
+// Finds the table file a name in a statement stands for. `name` is the name as written
+// (without quotes); `bare` is true when a name without extension may match a single file
+// NAME.DBF/.DB/.TXT. Answers the file name inside the database folder, or empty when the
+// name is not a table file. Throws EDBEngineError for names that are not allowed.
+using TableResolver = std::function<QString(const QString& name, bool bare)>;
+
+struct TableRef {
+    QString sqlName;   // the name SQLite sees (a virtual table of that name is created)
+    QString fileName;  // the file inside the database folder
+};
+
+// One item of a SELECT list, for typing the result's fields.
+struct SelectItem {
+    QString function;  // upper-cased outer function name ("COUNT", "SUM" ...), or empty
+    QString column;    // plain column named by the item or by the function's one argument
+};
+
+struct Statement {
+    StatementKind kind = StatementKind::Other;
+    QString sql;                    // SQLite text
+    QVector<TableRef> tables;
+    QVector<SelectItem> items;      // SELECT only; empty when the list holds "*"
+    bool liveCandidate = false;     // a single-table SELECT without DISTINCT/GROUP BY/aggregates
+};
+
+struct CreateTableDef {
+    QString table;
+    QVector<FieldDef> fields;
+};
+
+struct IndexStatementDef {
+    QString name;
+    QString table;        // empty for "DROP INDEX NAME"
+    QStringList fields;
+    bool descending = false;
+};
+
+// Tokens of the one statement of `sql` (a final ';' is allowed); EDBEngineError
+// "Solo se admite una sentencia SQL" when more follows.
+QVector<Token> singleStatement(const QString& sql);
+StatementKind classify(const QVector<Token>& tokens);
+
+Statement rewriteStatement(QVector<Token> tokens, const TableResolver& resolve);
+CreateTableDef parseCreateTable(const QVector<Token>& tokens);
+QString parseDropTable(const QVector<Token>& tokens);
+IndexStatementDef parseCreateIndex(const QVector<Token>& tokens);
+IndexStatementDef parseDropIndex(const QVector<Token>& tokens);
+
+} // namespace qb::sql

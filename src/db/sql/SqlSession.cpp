@@ -1,0 +1,164 @@
+// The SQLite connection of a query over a database folder (see SqlSession.h).
+#include "SqlSession.h"
+
+#include "EDBEngineError.h"
+#include "SqlTypes.h"
+#include "TableVtab.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qb::sql {
+
+namespace {
+
+void caseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const bool upper = sqlite3_user_data(ctx) != nullptr;
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    const QByteArray out = (upper ? s.toUpper() : s.toLower()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+const char* const kExtensions[] = {"DBF", "DB", "TXT"};
+
+} // namespace
+
+SqlSession::SqlSession(const QString& folder, int codePage) : m_folder(folder), m_codePage(codePage)
+{
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        throw EDBEngineError(QStringLiteral("Error SQL: no se pudo iniciar SQLite: %1").arg(msg));
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+    registerTableModule(m_db, this);
+    registerDateCollation(m_db);
+    static int upperTag = 1;
+    sqlite3_create_function(m_db, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, caseFunction, nullptr, nullptr);
+    sqlite3_create_function(m_db, "LOWER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, caseFunction, nullptr, nullptr);
+    sqlite3_set_authorizer(m_db, &SqlSession::authorize, this);
+}
+
+SqlSession::~SqlSession()
+{
+    sqlite3_close_v2(m_db);
+}
+
+QString SqlSession::resolveDatabaseFolder(const QString& databaseName)
+{
+    QString name = databaseName.trimmed();
+    if (name.isEmpty()) name = QStringLiteral(".");
+    const QFileInfo fi(name);
+    if (!fi.isDir())
+        throw EDBEngineError(QStringLiteral("La base de datos %1 no existe o no es una carpeta").arg(databaseName));
+    return fi.absoluteFilePath();
+}
+
+QString SqlSession::resolveTable(const QString& name, bool bare) const
+{
+    if (name.isEmpty()) return QString();
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..") ||
+        name.startsWith(QLatin1String("..")))
+        throw EDBEngineError(QStringLiteral("Error SQL: la tabla %1 debe ser un archivo de la base de datos %2 (sin carpetas)")
+                                 .arg(name, m_folder));
+    const QString suffix = QFileInfo(name).suffix();
+    bool typed = false;
+    for (const char* e : kExtensions) typed |= suffix.compare(QLatin1String(e), Qt::CaseInsensitive) == 0;
+    if (typed) {
+        const QString path = resolveFileCaseInsensitive(m_folder, name);
+        return QFileInfo(path).isFile() ? QFileInfo(path).fileName() : QString();
+    }
+    if (!bare) return QString();
+    QStringList found;
+    for (const char* e : kExtensions) {
+        const QString path = resolveFileCaseInsensitive(m_folder, name + QLatin1Char('.') + QLatin1String(e));
+        if (QFileInfo(path).isFile()) found << QFileInfo(path).fileName();
+    }
+    if (found.size() > 1)
+        throw EDBEngineError(QStringLiteral("Error SQL: el nombre %1 es ambiguo (%2): indique la extensión")
+                                 .arg(name, found.join(QStringLiteral(", "))));
+    return found.value(0);
+}
+
+QString SqlSession::tablePath(const QString& name) const
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1String("..")))
+        throw EDBEngineError(QStringLiteral("Error SQL: la tabla %1 debe ser un archivo de la base de datos %2 (sin carpetas)")
+                                 .arg(name, m_folder));
+    return resolveFileCaseInsensitive(m_folder, name);
+}
+
+TableResolver SqlSession::resolver() const
+{
+    return [this](const QString& name, bool bare) { return resolveTable(name, bare); };
+}
+
+void SqlSession::attachTables(const QVector<TableRef>& tables)
+{
+    for (const TableRef& t : tables) {
+        if (m_vtabs.contains(t.sqlName.toUpper())) continue;
+        const int key = int(m_pending.size());
+        m_pending.insert(key, QDir(m_folder).filePath(t.fileName));
+        const QString ddl = QStringLiteral("CREATE VIRTUAL TABLE %1 USING qbtable(%2)").arg(quoteName(t.sqlName)).arg(key);
+        char* err = nullptr;
+        m_userMode = false;
+        const int rc = sqlite3_exec(m_db, ddl.toUtf8().constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+            sqlite3_free(err);
+            throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(msg));
+        }
+    }
+}
+
+TableVtab* SqlSession::vtab(const QString& sqlName) const { return m_vtabs.value(sqlName.toUpper()); }
+
+void SqlSession::registerVtab(TableVtab* vt) { m_vtabs.insert(vt->sqlName.toUpper(), vt); }
+
+void SqlSession::unregisterVtab(TableVtab* vt)
+{
+    if (m_vtabs.value(vt->sqlName.toUpper()) == vt) m_vtabs.remove(vt->sqlName.toUpper());
+}
+
+sqlite3_stmt* SqlSession::prepareUser(const QString& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    m_userMode = true;
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), 0, &stmt, nullptr);
+    m_userMode = false;
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throwLastError();
+    }
+    if (!stmt) throw EDBEngineError(QStringLiteral("Error SQL: la sentencia está vacía"));
+    return stmt;
+}
+
+void SqlSession::throwLastError() const
+{
+    throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+int SqlSession::authorize(void* self, int action, const char* a, const char* b, const char*, const char*)
+{
+    auto* s = static_cast<SqlSession*>(self);
+    if (!s->m_userMode) return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT: case SQLITE_READ: case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return qstricmp(b, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+        return a && s->m_vtabs.contains(QString::fromUtf8(a).toUpper()) ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return SQLITE_DENY; // ATTACH, PRAGMA, transactions, schema changes ...
+    }
+}
+
+} // namespace qb::sql

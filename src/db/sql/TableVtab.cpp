@@ -1,0 +1,415 @@
+// The "qbtable" virtual-table module (see TableVtab.h for its SQL).
+#include "TableVtab.h"
+
+#include "EDBEngineError.h"
+#include "SqlSession.h"
+#include "SqlTypes.h"
+#include "ValueText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+
+namespace qb::sql {
+
+namespace {
+
+void setError(sqlite3_vtab* vt, const QString& message)
+{
+    sqlite3_free(vt->zErrMsg);
+    vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+}
+
+// A constraint checked by the cursor before a row reaches SQLite. SQLite checks it again
+// (omit is never set), so a row is skipped only when it surely does not match.
+struct Check {
+    int column;
+    unsigned char op;
+};
+
+enum : int { kScan = 0, kRowid = 1, kChecks = 2 };
+
+struct Cursor : sqlite3_vtab_cursor {
+    qint64 phys = 0;
+    qint64 end = 0;
+    bool single = false;
+    std::vector<Check> checks;
+    std::vector<QVariant> rhs;
+};
+
+TableVtab* vtabOf(sqlite3_vtab_cursor* c) { return static_cast<TableVtab*>(c->pVtab); }
+
+int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
+{
+    auto* session = static_cast<SqlSession*>(aux);
+    try {
+        if (argc < 4) throw EDBEngineError(QStringLiteral("qbtable necesita la tabla"));
+        const int key = QByteArray(argv[3]).toInt();
+        auto vt = std::make_unique<TableVtab>();
+        vt->session = session;
+        vt->sqlName = QString::fromUtf8(argv[2]);
+        vt->path = session->pendingPath(key);
+        vt->codePage = session->codePage();
+        vt->openDriver(false);
+        QString ddl = QStringLiteral("CREATE TABLE x(");
+        for (int i = 0; i < vt->defs.size(); ++i) {
+            if (i) ddl += QLatin1Char(',');
+            ddl += quoteName(vt->defs[i].name) + QLatin1Char(' ') + declaredType(vt->defs[i]);
+        }
+        ddl += QLatin1Char(')');
+        const int rc = sqlite3_declare_vtab(db, ddl.toUtf8().constData());
+        if (rc != SQLITE_OK) throw EDBEngineError(QStringLiteral("la tabla %1 tiene nombres de campo que SQL no admite").arg(vt->path));
+        session->registerVtab(vt.get());
+        *out = vt.release();
+        return SQLITE_OK;
+    } catch (const EDBEngineError& e) {
+        *err = sqlite3_mprintf("%s", e.message().toUtf8().constData());
+        return SQLITE_ERROR;
+    }
+}
+
+int xDisconnect(sqlite3_vtab* p)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    vt->session->unregisterVtab(vt);
+    try {
+        if (!vt->backups.isEmpty()) vt->restoreBackups();
+        if (vt->driver) vt->driver->close();
+    } catch (...) {
+    }
+    delete vt;
+    return SQLITE_OK;
+}
+
+bool checkable(TFieldType t, unsigned char op)
+{
+    const bool range = op == SQLITE_INDEX_CONSTRAINT_GT || op == SQLITE_INDEX_CONSTRAINT_GE ||
+                       op == SQLITE_INDEX_CONSTRAINT_LT || op == SQLITE_INDEX_CONSTRAINT_LE;
+    if (op != SQLITE_INDEX_CONSTRAINT_EQ && !range) return false;
+    if (isNumericType(t) || t == ftBoolean || t == ftDate) return true;
+    return op == SQLITE_INDEX_CONSTRAINT_EQ && isStringType(t);
+}
+
+int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    const double n = std::max<double>(1.0, double(vt->driver ? vt->driver->physicalCount() : 1));
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.usable && c.iColumn < 0 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->idxNum = kRowid;
+            info->estimatedCost = 1.0;
+            info->estimatedRows = 1;
+            info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+            return SQLITE_OK;
+        }
+    }
+    QByteArray plan;
+    int arg = 0;
+    double rows = n;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.iColumn < 0 || c.iColumn >= vt->defs.size()) continue;
+        const TFieldType t = vt->defs[c.iColumn].type;
+        if (!checkable(t, c.op)) continue;
+        if (isStringType(t) && qstrcmp(sqlite3_vtab_collation(info, i), "BINARY") != 0) continue;
+        info->aConstraintUsage[i].argvIndex = ++arg;
+        plan += QByteArray::number(c.iColumn) + ':' + QByteArray::number(c.op) + ';';
+        rows /= c.op == SQLITE_INDEX_CONSTRAINT_EQ ? 10.0 : 3.0;
+    }
+    // No index: every plan reads the whole file; checks only spare SQLite the rows they drop.
+    info->estimatedCost = n;
+    info->estimatedRows = sqlite3_int64(std::max(1.0, rows));
+    if (arg > 0) {
+        info->idxNum = kChecks;
+        info->idxStr = sqlite3_mprintf("%s", plan.constData());
+        info->needToFreeIdxStr = 1;
+    } else {
+        info->idxNum = kScan;
+    }
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = new Cursor();
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor* c)
+{
+    delete static_cast<Cursor*>(c);
+    return SQLITE_OK;
+}
+
+bool passes(const TableVtab* vt, const Cursor* cur, qint64 phys)
+{
+    for (size_t i = 0; i < cur->checks.size(); ++i) {
+        const QVariant& r = cur->rhs[i];
+        if (!r.isValid()) continue;
+        const Check& k = cur->checks[i];
+        const TFieldType t = vt->defs[k.column].type;
+        const QVariant v = vt->driver->value(phys, k.column);
+        if (!v.isValid() || v.isNull()) return false;
+        int cmp;
+        if (isStringType(t)) {
+            cmp = v.toString() == r.toString() ? 0 : 1;
+        } else if (t == ftDate) {
+            const QDate a = v.toDate(), b = r.toDate();
+            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            const double a = v.toDouble(), b = r.toDouble();
+            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        }
+        switch (k.op) {
+        case SQLITE_INDEX_CONSTRAINT_EQ: if (cmp != 0) return false; break;
+        case SQLITE_INDEX_CONSTRAINT_GT: if (cmp <= 0) return false; break;
+        case SQLITE_INDEX_CONSTRAINT_GE: if (cmp < 0) return false; break;
+        case SQLITE_INDEX_CONSTRAINT_LT: if (cmp >= 0) return false; break;
+        case SQLITE_INDEX_CONSTRAINT_LE: if (cmp > 0) return false; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+void skipToVisible(Cursor* cur)
+{
+    const TableVtab* vt = vtabOf(cur);
+    while (cur->phys < cur->end && (vt->driver->isDeleted(cur->phys) || !passes(vt, cur, cur->phys)))
+        ++cur->phys;
+}
+
+int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv)
+{
+    auto* cur = static_cast<Cursor*>(c);
+    TableVtab* vt = vtabOf(c);
+    cur->checks.clear();
+    cur->rhs.clear();
+    const qint64 count = vt->driver->physicalCount();
+    if (idxNum == kRowid) {
+        const qint64 phys = argc > 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) - 1 : -1;
+        const bool ok = phys >= 0 && phys < count && !vt->driver->isDeleted(phys);
+        cur->phys = ok ? phys : count;
+        cur->end = ok ? phys + 1 : count;
+        return SQLITE_OK;
+    }
+    if (idxNum == kChecks && idxStr) {
+        const QList<QByteArray> parts = QByteArray(idxStr).split(';');
+        int a = 0;
+        for (const QByteArray& part : parts) {
+            if (part.isEmpty() || a >= argc) continue;
+            const int colon = int(part.indexOf(':'));
+            const Check k{part.left(colon).toInt(), static_cast<unsigned char>(part.mid(colon + 1).toInt())};
+            sqlite3_value* v = argv[a++];
+            const TFieldType t = vt->defs[k.column].type;
+            const int kind = sqlite3_value_type(v);
+            QVariant r;
+            if (isStringType(t) && kind == SQLITE_TEXT) {
+                r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            } else if (t == ftDate && kind == SQLITE_TEXT) {
+                const QDateTime dt = parseSqlDateTime(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))));
+                if (dt.isValid() && dt.time() == QTime(0, 0)) r = dt.date();
+            } else if ((isNumericType(t) || t == ftBoolean) && (kind == SQLITE_INTEGER || kind == SQLITE_FLOAT)) {
+                r = sqlite3_value_double(v);
+            }
+            cur->checks.push_back(k);
+            cur->rhs.push_back(r);
+        }
+    }
+    cur->phys = 0;
+    cur->end = count;
+    skipToVisible(cur);
+    return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor* c)
+{
+    auto* cur = static_cast<Cursor*>(c);
+    ++cur->phys;
+    skipToVisible(cur);
+    return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* c)
+{
+    auto* cur = static_cast<Cursor*>(c);
+    return cur->phys >= cur->end;
+}
+
+int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
+{
+    auto* cur = static_cast<Cursor*>(c);
+    TableVtab* vt = vtabOf(c);
+    if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // UPDATE keeps the stored value
+    if (col < 0 || col >= vt->defs.size()) { sqlite3_result_null(ctx); return SQLITE_OK; }
+    setResult(ctx, vt->driver->value(cur->phys, col), vt->defs[col].type);
+    return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor* c, sqlite3_int64* rowid)
+{
+    *rowid = static_cast<Cursor*>(c)->phys + 1;
+    return SQLITE_OK;
+}
+
+int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    try {
+        if (!vt->writable) vt->openDriver(true);
+        QString why;
+        if (!vt->driver->isWritable(&why))
+            throw EDBEngineError(why.isEmpty() ? QStringLiteral("la tabla %1 no se puede modificar").arg(vt->path) : why);
+        vt->backupFiles();
+        TableDriver* d = vt->driver.get();
+        if (argc == 1) {
+            const qint64 orig = sqlite3_value_int64(argv[0]) - 1;
+            d->deleteRecord(vt->currentPhys(orig));
+            if (d->deletesPhysically())
+                vt->deletedPhys.insert(std::upper_bound(vt->deletedPhys.begin(), vt->deletedPhys.end(), orig), orig);
+            return SQLITE_OK;
+        }
+        const bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+        if (!insert && sqlite3_value_int64(argv[0]) != sqlite3_value_int64(argv[1]))
+            throw EDBEngineError(QStringLiteral("no se puede cambiar el número de registro (rowid)"));
+        if (insert && sqlite3_value_type(argv[1]) != SQLITE_NULL)
+            throw EDBEngineError(QStringLiteral("no se puede indicar el número de registro (rowid) al insertar"));
+        const int n = int(vt->defs.size());
+        RecordValues values(n);
+        qint64 phys = -1;
+        if (!insert) {
+            phys = vt->currentPhys(sqlite3_value_int64(argv[0]) - 1);
+            d->readRecord(phys, values);
+        }
+        for (int i = 0; i < n && i + 2 < argc; ++i) {
+            sqlite3_value* v = argv[i + 2];
+            if (!insert && sqlite3_value_nochange(v)) continue;
+            QString error;
+            values[i] = valueForField(v, vt->defs[i], &error);
+            if (!error.isEmpty()) throw EDBEngineError(error);
+        }
+        if (insert) *rowid = d->appendRecord(values) + 1;
+        else d->updateRecord(phys, values);
+        return SQLITE_OK;
+    } catch (const EDBEngineError& e) {
+        setError(p, e.message());
+        return SQLITE_ERROR;
+    } catch (const std::exception& e) {
+        setError(p, QString::fromUtf8(e.what()));
+        return SQLITE_ERROR;
+    }
+}
+
+int xBegin(sqlite3_vtab*) { return SQLITE_OK; }
+int xSync(sqlite3_vtab*) { return SQLITE_OK; }
+
+int xCommit(sqlite3_vtab* p)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    vt->dropBackups();
+    vt->deletedPhys.clear();
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab* p)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    try {
+        vt->restoreBackups();
+    } catch (const EDBEngineError& e) {
+        setError(p, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+sqlite3_module g_module = {
+    /* iVersion */ 2, xCreate, xCreate, xBestIndex, xDisconnect, xDisconnect, xOpen, xClose, xFilter, xNext, xEof,
+    xColumn, xRowid, xUpdate, xBegin, xSync, xCommit, xRollback,
+    /* xFindFunction */ nullptr, /* xRename */ nullptr, /* xSavepoint */ nullptr, /* xRelease */ nullptr,
+    /* xRollbackTo */ nullptr, /* xShadowName */ nullptr};
+
+QStringList companionsOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString ext = fi.suffix().toUpper();
+    QStringList exts;
+    if (ext == QLatin1String("DBF")) exts = {QStringLiteral("DBT"), QStringLiteral("FPT")};
+    else if (ext == QLatin1String("DB")) exts = {QStringLiteral("MB"), QStringLiteral("PX")};
+    QStringList out{path};
+    for (const QString& e : exts) {
+        const QString c = resolveFileCaseInsensitive(fi.absolutePath(), fi.completeBaseName() + QLatin1Char('.') + e);
+        if (QFileInfo::exists(c)) out << c;
+    }
+    return out;
+}
+
+} // namespace
+
+void TableVtab::openDriver(bool forWriting)
+{
+    if (driver) driver->close();
+    driver.reset();
+    auto d = createDriverForPath(path);
+    if (!d) throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1").arg(path));
+    d->setCodePageOverride(codePage);
+    d->open(path, !forWriting);
+    defs = d->fieldDefs();
+    driver = std::move(d);
+    writable = forWriting;
+}
+
+void TableVtab::backupFiles()
+{
+    if (!backups.isEmpty()) return;
+    for (const QString& file : companionsOf(path)) {
+        const QString copy = file + QStringLiteral(".qbsql-bak");
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy)) {
+            dropBackups();
+            throw EDBEngineError(QStringLiteral("No se puede escribir en la tabla %1: no se pudo guardar la copia de seguridad %2")
+                                     .arg(path, copy));
+        }
+        backups << qMakePair(file, copy);
+    }
+}
+
+void TableVtab::dropBackups()
+{
+    for (const auto& b : backups) QFile::remove(b.second);
+    backups.clear();
+}
+
+void TableVtab::restoreBackups()
+{
+    deletedPhys.clear();
+    if (backups.isEmpty()) return;
+    if (driver) driver->close();
+    driver.reset();
+    QStringList failed;
+    for (const auto& b : backups)
+        if (std::rename(QFile::encodeName(b.second).constData(), QFile::encodeName(b.first).constData()) != 0)
+            failed << b.first;
+    backups.clear();
+    openDriver(writable);
+    if (!failed.isEmpty())
+        throw EDBEngineError(QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", "))));
+}
+
+qint64 TableVtab::currentPhys(qint64 phys) const
+{
+    const auto before = std::lower_bound(deletedPhys.begin(), deletedPhys.end(), phys) - deletedPhys.begin();
+    return phys - qint64(before);
+}
+
+void registerTableModule(sqlite3* db, SqlSession* session)
+{
+    sqlite3_create_module(db, "qbtable", &g_module, session);
+}
+
+} // namespace qb::sql

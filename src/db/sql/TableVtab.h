@@ -1,0 +1,47 @@
+// SQLite virtual-table module "qbtable": one table file of the database folder, read and
+// written through its TableDriver, without copying the data. Example (the session writes
+// the CREATE; users only name the table):
+//   CREATE VIRTUAL TABLE "CLIENTES.DBF" USING qbtable(0);
+//   SELECT NOMBRE FROM "CLIENTES.DBF" WHERE rowid = 12;   -- physical record 12, one read
+//   UPDATE "CLIENTES.DBF" SET SALDO = 0 WHERE CIUDAD = 'Quito';
+// rowid is the 1-based physical record number. A writing statement copies the table's
+// files aside before its first change and puts them back when the statement fails, so a
+// statement changes all its rows or none.
+#pragma once
+
+#include "TableDriver.h"
+
+#include <sqlite3.h>
+#include <memory>
+#include <vector>
+
+namespace qb::sql {
+
+class SqlSession;
+
+struct TableVtab : sqlite3_vtab {
+    SqlSession* session = nullptr;
+    QString sqlName;
+    QString path;
+    int codePage = 0;
+    std::unique_ptr<TableDriver> driver;
+    bool writable = false;
+    QVector<FieldDef> defs;
+    // State of the writing statement in progress.
+    QVector<QPair<QString, QString>> backups;   // (file, copy)
+    std::vector<qint64> deletedPhys;            // sorted; for drivers that remove slots
+
+    void openDriver(bool forWriting);
+    // Backs up the files before the first change of a statement.
+    void backupFiles();
+    void dropBackups();
+    // Puts the backed-up files back and reopens the table.
+    void restoreBackups();
+    // The current slot of a record known to SQLite by its slot at the start of the statement.
+    qint64 currentPhys(qint64 phys) const;
+};
+
+// Registers the module on a connection; `session` is handed to every table it creates.
+void registerTableModule(sqlite3* db, SqlSession* session);
+
+} // namespace qb::sql
