@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 using namespace qb;
 
@@ -29,9 +30,27 @@ long statusKb(const char* key)
     return -1;
 }
 
-void report(const char* what, double ms, const char* target)
+double cpuMs()
 {
-    std::printf("%-44s %10.1f ms   (target %s)\n", what, ms, target);
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Wall time and CPU time of a step: on a loaded machine the CPU time is the steadier figure.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    void restart() { wall.restart(); cpu0 = cpuMs(); }
+    void start() { wall.start(); cpu0 = cpuMs(); }
+    double elapsed() const { return double(wall.elapsed()); }
+    double wallMs() const { return wall.nsecsElapsed() / 1e6; }
+    double cpu() const { return cpuMs() - cpu0; }
+};
+
+void report(const char* what, const Stopwatch& w, const char* target)
+{
+    std::printf("%-40s %9.1f ms wall %9.1f ms cpu   (target %s)\n", what, w.wallMs(), w.cpu(), target);
     std::fflush(stdout);
 }
 
@@ -91,7 +110,7 @@ int gridOnly(const QString& dir)
     TDataSource src;
     src.setDataSet(&t);
     DataSetModel model(&src);
-    QElapsedTimer timer;
+    Stopwatch timer;
     timer.start();
     long peakAnon = statusKb("RssAnon:");
     qint64 cells = 0;
@@ -101,7 +120,7 @@ int gridOnly(const QString& dir)
         if (r % 50000 == 0) peakAnon = std::max(peakAnon, statusKb("RssAnon:"));
     }
     peakAnon = std::max(peakAnon, statusKb("RssAnon:"));
-    report("grid model: walk every row and column", double(timer.elapsed()), "-");
+    report("grid model: walk every row and column", timer, "-");
     std::printf("%-44s %10.1f MB   (target < 64 MB; VmHWM incl. mapped file pages %.1f MB)\n",
                 "grid model: peak anonymous memory", peakAnon / 1024.0, statusKb("VmHWM:") / 1024.0);
     return cells > 0 ? 0 : 1;
@@ -128,7 +147,7 @@ int main(int argc, char** argv)
     QDir().mkpath(dir);
     tmp.setAutoRemove(!keep);
     try {
-        QElapsedTimer timer;
+        Stopwatch timer;
         timer.start();
         generate(dir, n);
         if (only == QLatin1String("grid")) return gridOnly(dir);
@@ -143,7 +162,7 @@ int main(int argc, char** argv)
             int rows = 0;
             for (t.First(); !t.Eof() && rows < 100; t.Next(), ++rows)
                 for (int f = 0; f < t.FieldCount(); ++f) t.Fields(f)->AsVariant();
-            report("open and read the first 100 rows", timer.nsecsElapsed() / 1e6, "< 50 ms");
+            report("open and read the first 100 rows", timer, "< 50 ms");
         }
         TTable t;
         openTable(t, dir);
@@ -156,7 +175,7 @@ int main(int argc, char** argv)
                 ++count;
             }
             t.EnableControls();
-            report("full scan reading every field", timer.nsecsElapsed() / 1e6, "< 300 ms");
+            report("full scan reading every field", timer, "< 300 ms");
             if (count != n) std::printf("  !! scanned %lld records\n", static_cast<long long>(count));
         }
         if (want("filter")) {
@@ -164,7 +183,7 @@ int main(int argc, char** argv)
             t.setFilter(QStringLiteral("[CIUDAD] = 'Loja'"));
             t.setFiltered(true);
             const qint64 c = t.RecordCount();
-            report("filter [CIUDAD] = 'Loja'", timer.nsecsElapsed() / 1e6, "< 500 ms");
+            report("filter [CIUDAD] = 'Loja'", timer, "< 500 ms");
             std::printf("  %lld records match\n", static_cast<long long>(c));
             t.setFiltered(false);
         }
@@ -174,7 +193,7 @@ int main(int argc, char** argv)
             t.AddIndex(QStringLiteral("USER_SORT"), {QStringLiteral("CIUDAD"), QStringLiteral("NOMBRE")});
             t.setIndexName(QStringLiteral("USER_SORT"));
             t.First();
-            report("USER_SORT order on CIUDAD, NOMBRE", timer.nsecsElapsed() / 1e6, "< 2000 ms");
+            report("USER_SORT order on CIUDAD, NOMBRE", timer, "< 2000 ms");
             std::printf("  first: %s / %s\n", qPrintable(t.FieldByName(QStringLiteral("CIUDAD"))->AsString()),
                         qPrintable(t.FieldByName(QStringLiteral("NOMBRE"))->AsString()));
             t.setIndexName(QString());
@@ -183,7 +202,7 @@ int main(int argc, char** argv)
         if (want("locate")) {
             timer.restart();
             const bool found = t.Locate(QStringLiteral("CODIGO"), int(n));
-            report("Locate of the last CODIGO", timer.nsecsElapsed() / 1e6, "-");
+            report("Locate of the last CODIGO", timer, "-");
             if (!found) std::printf("  !! not found\n");
         }
         for (const char* name : {"COPIA.DBF", "COPIA.DB", "COPIA.TXT"}) {
@@ -198,7 +217,7 @@ int main(int argc, char** argv)
             m.Mode = batCopy;
             m.Execute();
             const QByteArray what = "batch copy to " + QByteArray(name);
-            report(what.constData(), timer.nsecsElapsed() / 1e6, name[6] == 'D' && name[8] == 'F' ? "< 1500 ms" : "-");
+            report(what.constData(), timer, name[6] == 'D' && name[8] == 'F' ? "< 1500 ms" : "-");
         }
         t.Close();
         // The grid figure needs a fresh process so that earlier steps do not count.

@@ -213,27 +213,30 @@ int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool ca
     }
 }
 
-QString foldedSortKey(const QString& text)
+char16_t foldedChar(char16_t c)
 {
     // Table of base letters for U+0000..U+024F built once from Unicode decompositions.
     static const auto table = [] {
         std::array<char16_t, 0x250> t{};
-        for (int c = 0; c < 0x250; ++c) {
-            QChar ch(c);
-            QString d = ch.decomposition();
-            char16_t base = d.isEmpty() || ch.decompositionTag() != QChar::Canonical
-                                ? char16_t(c) : d.at(0).unicode();
-            t[c] = QChar(base).toLower().unicode();
+        for (int i = 0; i < 0x250; ++i) {
+            const QChar ch(i);
+            const QString d = ch.decomposition();
+            const char16_t base = d.isEmpty() || ch.decompositionTag() != QChar::Canonical
+                                      ? char16_t(i) : d.at(0).unicode();
+            t[i] = QChar(base).toLower().unicode();
         }
         t[0xDF] = u's';
         return t;
     }();
+    return c < 0x250 ? table[c] : QChar(c).toLower().unicode();
+}
+
+QString foldedSortKey(const QString& text)
+{
     QString out(text.size(), Qt::Uninitialized);
     QChar* o = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        o[i] = c < 0x250 ? QChar(table[c]) : text.at(i).toLower();
-    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        o[i] = QChar(foldedChar(text.at(i).unicode()));
     return out;
 }
 

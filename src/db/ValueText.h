@@ -19,6 +19,8 @@ QVariant coerceValue(const QVariant& value, TFieldType type, bool* ok);
 int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive = false);
 // Sort key of a text: accents removed and case folded, so "Álava" sorts beside "Alava".
 QString foldedSortKey(const QString& text);
+// One UTF-16 code unit folded the same way (surrogates pass through).
+char16_t foldedChar(char16_t c);
 
 } // namespace qb
 
