@@ -75,6 +75,8 @@ class TestParadoxWrite : public QObject {
 private slots:
     void createAndRoundTripEveryType();
     void autoIncrementFollowsTheHeader();
+    void codePageIsDeclared_data();
+    void codePageIsDeclared();
     void editInPlaceOnRealTable();
     void deleteInTheMiddleOfABlock();
     void randomEditsMatchAModel();
@@ -204,6 +206,39 @@ void TestParadoxWrite::autoIncrementFollowsTheHeader()
     QCOMPARE(again.value(1, 0), QVariant(10));
     QCOMPARE(again.value(2, 0), QVariant(11));
     QCOMPARE(le(fileBytes(path), 0x49, 4), 11u);
+}
+
+void TestParadoxWrite::codePageIsDeclared_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<int>("headerWord");
+    QTest::newRow("1252 by default") << 0 << 1252;
+    QTest::newRow("437") << 437 << 437;
+    QTest::newRow("850") << 850 << 850;
+    QTest::newRow("HP Roman-8 by its sort order") << 1051 << 0;
+}
+
+void TestParadoxWrite::codePageIsDeclared()
+{
+    QFETCH(int, codePage);
+    QFETCH(int, headerWord);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("CP.DB");
+    const QString text = QString::fromUtf8("Ñandú ½");
+    {
+        ParadoxDriver d;
+        d.setCodePageOverride(codePage);
+        d.create(path, {def(codePage == 0 ? "Año" : "Nombre", ftString, 20), def("Nota", ftMemo, 1)});
+        d.appendRecord({text, text});
+    }
+    ParadoxDriver again; // no override: the file says which code page it uses
+    again.open(path, true);
+    QCOMPARE(again.info().codePage, codePage == 0 ? 1252 : codePage);
+    QCOMPARE(again.value(0, 0).toString(), text);
+    QCOMPARE(again.value(0, 1).toString(), text);
+    if (codePage == 0)
+        QCOMPARE(again.fieldDefs()[0].name, QString::fromUtf8("Año"));
+    QCOMPARE(int(le(fileBytes(path), 0x6A, 2)), headerWord);
 }
 
 void TestParadoxWrite::editInPlaceOnRealTable()

@@ -907,7 +907,14 @@ void ParadoxDriver::updateRecord(qint64 phys, const RecordValues& values)
     QByteArray rec = encodeRecord(values, old, &blobs, false);
     for (int i = 0; i < m_keyFields; ++i) {
         const Field& f = m_fields[size_t(i)];
-        if (std::memcmp(rec.constData() + f.offset, old.constData() + f.offset, size_t(f.size)) != 0)
+        if (std::memcmp(rec.constData() + f.offset, old.constData() + f.offset, size_t(f.size)) == 0)
+            continue;
+        // Same value in other bytes (e.g. leftovers after an alpha's terminating zero): keep them.
+        const QVariant before = decodeField(reinterpret_cast<const uchar*>(old.constData()), i);
+        const QVariant after = decodeField(reinterpret_cast<const uchar*>(rec.constData()), i);
+        if (before == after && before.isNull() == after.isNull())
+            std::memcpy(rec.data() + f.offset, old.constData() + f.offset, size_t(f.size));
+        else
             throw EDBEngineError(msg("La tabla %1 tiene clave primaria (.PX): no se puede cambiar el "
                                      "campo clave %2 porque habría que reconstruir el índice primario.")
                                      .arg(m_path, m_fieldDefs[i].name));

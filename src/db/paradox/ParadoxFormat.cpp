@@ -407,6 +407,7 @@ SortOrderChoice sortOrderForCodePage(int codePage)
     case 1253: return {14, "angreek1"};
     case 1254: return {213, "ANTURK"};
     case 1255: return {76, "ANHEBREW"};
+    case kRoman8CodePage: return {20, "BLROM800"};
     default: return {17, "ANSII850"};
     }
 }
