@@ -172,7 +172,11 @@ QVector<SelectItem> selectItems(const QVector<Token>& t, bool* hasAggregate, boo
         if (k < t.size() && !end) {
             if (t[k].isSymbol("(")) ++depth;
             else if (t[k].isSymbol(")")) --depth;
-            else if (depth == 0 && t[k].isSymbol("*")) star = true;
+            else if (depth == 0 && t[k].isSymbol("*")) {
+                // "*" or "T.*" as an item, not a product.
+                const int p = prevSig(t, k);
+                star |= p < 0 || p < start || t[p].isSymbol(".") || t[p].isSymbol(",");
+            }
             continue;
         }
         // One item: tokens [start, k). Drop "AS alias" or a trailing alias.
