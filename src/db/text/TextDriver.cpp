@@ -564,6 +564,7 @@ void TextDriver::create(const QString& filePath, const QVector<FieldDef>& fields
         int width = TextSchema::defaultWidth(f.type);
         if ((f.type == ftString || f.type == ftFloat || f.type == ftInteger || f.type == ftSmallint) && in.size > 0)
             width = in.size;
+        if (width > 65535) fail(QStringLiteral("el campo %1 mide %2, más de 65535").arg(f.name).arg(width));
         if (f.type == ftFloat) {
             f.decimals = std::clamp(in.decimals, 0, 30);
             if (in.type == ftCurrency && in.decimals == 0) f.decimals = 2;

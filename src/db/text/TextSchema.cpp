@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace qb {
 
@@ -235,7 +236,7 @@ TextSchema TextSchema::parse(const QByteArray& input, const QString& schPath, QS
         } else if (key.startsWith("FIELD") && key.size() > 5) {
             bool ok = false;
             const int n = key.mid(5).toInt(&ok);
-            if (!ok || n <= 0) {
+            if (!ok || n <= 0 || n > 9999) {
                 warn(lineNo, QStringLiteral("clave %1 ignorada").arg(QString::fromLatin1(key)));
                 continue;
             }
@@ -336,7 +337,7 @@ TextSchema TextSchema::parse(const QByteArray& input, const QString& schPath, QS
             f.nativeType = typeText.toUpper();
         }
         int width = 0;
-        if (!parseNumber(widthText, &width) || width <= 0) {
+        if (!parseNumber(widthText, &width) || width <= 0 || width > 65535) {
             const QString problem = widthText.isEmpty() ? QStringLiteral("Field%1 sin ancho").arg(rf.number)
                                                         : QStringLiteral("ancho %1 no válido en Field%2").arg(widthText).arg(rf.number);
             if (s.fixed) throw EDBEngineError(schemaError(schPath, rf.line, problem));
@@ -356,7 +357,8 @@ TextSchema TextSchema::parse(const QByteArray& input, const QString& schPath, QS
                     : QStringLiteral("posición %1 no válida en Field%2").arg(offsetText).arg(rf.number);
                 throw EDBEngineError(schemaError(schPath, rf.line, problem));
             }
-            offset = s.offsets.isEmpty() ? 0 : s.offsets.constLast() + s.widths.constLast();
+            const qint64 next = s.offsets.isEmpty() ? 0 : qint64(s.offsets.constLast()) + s.widths.constLast();
+            offset = int(std::min<qint64>(next, std::numeric_limits<int>::max()));
         }
         if (s.fixed && qint64(offset) + width > 65536)
             throw EDBEngineError(schemaError(schPath, rf.line,
