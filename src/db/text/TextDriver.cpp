@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <climits>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -311,13 +312,22 @@ void TextDriver::validateLines(qint64 limit)
     int reported = 0;
     qint64 more = 0;
     RecordValues values;
+    QVector<QByteArray> parts;
+    const bool singleByte = m_codePage->isSingleByte();
     for (qint64 phys = 0; phys < n; ++phys) {
         LineIssues issues;
-        parseLine(phys, values, &issues);
-        if (!m_hasSchema)
-            for (int i = 0; i < nf; ++i)
-                if (!values[i].isNull())
-                    m_fields[i].size = std::max<int>(m_fields[i].size, int(values[i].toString().size()));
+        if (m_hasSchema) {
+            parseLine(phys, values, &issues);
+        } else {
+            // Every field is text: only the split and the longest value matter.
+            const QByteArray line = lineBytes(phys);
+            issues.split = textvalues::splitVarying(line.constData(), line.size(), m_separator, m_delimiter, parts);
+            issues.fieldsFound = int(parts.size());
+            for (int i = 0; i < nf && i < parts.size(); ++i) {
+                const qsizetype len = singleByte ? parts[i].size() : m_codePage->decode(parts[i]).size();
+                m_fields[i].size = int(std::min<qsizetype>(std::max<qsizetype>(m_fields[i].size, len), INT_MAX));
+            }
+        }
         QStringList problems;
         if (issues.split & textvalues::Unterminated)
             problems.append(QStringLiteral("delimitador sin cerrar"));
