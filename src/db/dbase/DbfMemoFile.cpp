@@ -82,15 +82,11 @@ std::optional<QByteArray> DbfMemoFile::read(quint32 block, bool* isText) const
 
 quint32 DbfMemoFile::nextFreeBlock() const
 {
-    const uchar* d = m_file.data();
-    const qint64 size = m_file.size();
-    quint32 next = 0;
-    if (d && size >= 4)
-        next = m_kind == Kind::Fpt ? be32(d) : le32(d);
-    // Never hand out a block that lies inside the file's existing data, whatever the
-    // header says: a stale header must not make a new memo overwrite an old one.
-    const qint64 firstFree = (std::max<qint64>(size, m_kind == Kind::Fpt ? kFptHeader : m_blockSize) + m_blockSize - 1) / m_blockSize;
-    return std::max<quint32>(next, quint32(std::min<qint64>(firstFree, 0xFFFFFFFFLL)));
+    // The first block past the end of the file. The header's next-free number is not
+    // trusted: a stale one would make a new memo overwrite an old one, and a damaged one
+    // could place the memo terabytes away in a sparse file. Blocks past the end are free.
+    const qint64 used = std::max<qint64>(m_file.size(), m_kind == Kind::Fpt ? kFptHeader : m_blockSize);
+    return quint32(std::min<qint64>((used + m_blockSize - 1) / m_blockSize, 0xFFFFFFFFLL));
 }
 
 quint32 DbfMemoFile::append(const QByteArray& data, bool isText, QString* error)
