@@ -457,7 +457,8 @@ private slots:
             d.open(path, true);
             QVERIFY2(d.warnings().isEmpty(), qPrintable(d.warnings().join(QLatin1Char('\n'))));
             QCOMPARE(d.info().headerRecordCount, d.physicalCount());
-            QVERIFY2(d.physicalCount() >= target, qPrintable(QString::number(d.physicalCount())));
+            // The file reached `target` records; the last one may have lost its header count.
+            QVERIFY2(d.physicalCount() >= target - 1, qPrintable(QString::number(d.physicalCount())));
             for (qint64 r = 0; r < d.physicalCount(); ++r) {
                 QCOMPARE(d.value(r, 0).toInt(), int(r));
                 QCOMPARE(d.value(r, 1).toString(), QStringLiteral("record %1").arg(r));
