@@ -1,5 +1,6 @@
 // Builds the bundled sample tables in samples/ with the engine itself: CLIENTES.DBF (with a
-// memo field), CLIENTES.DB (Paradox) and CLIENTES.TXT (text table with its .SCH).
+// memo field), CLIENTES.DB (Paradox, memo in .MB) and CLIENTES.TXT (text table with its
+// .SCH, without the memo field, which text tables cannot hold).
 // Usage: make-samples OUTPUT_DIR [RECORDS]
 #include "EDBEngineError.h"
 #include "TBatchMove.h"
@@ -60,15 +61,31 @@ int main(int argc, char** argv)
                     QStringLiteral("Cliente preferente.\r\nLlamar antes de las 14:00; pedir señal del %1 %.").arg(10 + i % 20));
             t.Post();
         }
-        for (const char* name : {"CLIENTES.DB", "CLIENTES.TXT"}) {
+        {
             TTable dest;
             dest.setDatabaseName(dir);
-            dest.setTableName(QLatin1String(name));
+            dest.setTableName(QStringLiteral("CLIENTES.DB"));
             TBatchMove m;
             m.Source = &t;
             m.Destination = &dest;
             m.Mode = batCopy;
             m.Execute();
+        }
+        {
+            // A text table holds no memo: the same records without NOTAS (the last field).
+            TTable dest;
+            dest.setDatabaseName(dir);
+            dest.setTableName(QStringLiteral("CLIENTES.TXT"));
+            QVector<FieldDef> fields;
+            for (int i = 0; i + 1 < t.FieldCount(); ++i) fields << t.Fields(i)->Def();
+            dest.CreateTable(fields);
+            dest.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                dest.Append();
+                for (int i = 0; i < fields.size(); ++i) dest.Fields(i)->setAsVariant(t.Fields(i)->AsVariant());
+                dest.Post();
+            }
+            dest.Close();
         }
         t.Close();
     } catch (const EDBEngineError& e) {

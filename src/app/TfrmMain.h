@@ -1,0 +1,172 @@
+// The main window: owns the one current table (TblTable with DSTable), its grid and
+// navigator, the work query (QrySQLResult), the script file, the filter/sort/edit state of
+// the table session and the two persisted paths (DataPath, ReportTemplate). Every command of
+// its tool bar and menus is here; a command whose window is not built yet is shown disabled.
+#pragma once
+
+#include "DialogService.h"
+#include "FilterExpression.h"
+#include "TfrmSplashWindow.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QUrl;
+
+namespace qb {
+
+class DataSetModel;
+class TDataSource;
+class TDBNavigator;
+class TQuery;
+class TScripFile;
+class TTable;
+class TfrmSplashWindow;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Reads "CurrReportTemplate" and "CurrDataPath" from SharedIni (when it exists) and
+    // creates the script file beside the settings file.
+    explicit TfrmMain(QWidget* parent = nullptr);
+    // Writes "CurrDataPath" and "CurrReportTemplate" to SharedIni (when it exists).
+    ~TfrmMain() override;
+
+    // Opens a table. name empty: asks with the table dialog (start folder DataPath).
+    // database empty: name is a file path, split into folder (database) and file name.
+    // True when the table is open; false on cancel or failure, the window as it was
+    // (the engine's message is shown through the dialog service).
+    bool OpenTable(const QString& name, const QString& database);
+    void CloseTable();
+    void UpdateRecordCount();
+    bool SelectReportTemplate(const QString& name, bool ask);
+
+    // Caption without the open table; set by start-up.
+    QString BaseCaption = QStringLiteral("Quillbrook");
+    QString CurrentFile;
+    QString DataPath;
+    QString ReportTemplate;
+    QString SqlText;
+    QString SqlTableName;
+    QString FilterText;
+    TFilterOptions FilterOptions;
+    std::unique_ptr<QStringList> FilterDefList, SearchDefList, SortDefList, PrintDefList, ReportDefList;
+    bool SearchExact = false;
+    bool SortUnique = false;
+    QString AutoLoadFile;
+    bool ReportOnly = false;
+    QPixmap DesktopTile;
+    TScripFile* ScriptFile() const { return m_scriptFile.get(); }
+
+    // Non-visual members.
+    TTable* TblTable = nullptr;
+    TDataSource* DSTable = nullptr;
+    TQuery* QrySQLResult = nullptr;
+    TDataSource* DSSQLResult = nullptr;
+    QTimer* tmrAutoLoad = nullptr;
+    QPrinter* printer() const { return m_printer.get(); }
+    FileDialogRequest dlgOpenTable;
+    FileDialogRequest OpenDlgReportTemplate;
+
+    // Controls.
+    QFrame* PanDBTools = nullptr;
+    QToolButton *sbtnLoadTableFromDataBase = nullptr, *sbtnLoadTableFromDirectory = nullptr,
+                *sbtnGraphData = nullptr, *sbtnDesignUserForm = nullptr, *sbtnSQLQuery = nullptr,
+                *sbtnFillData = nullptr, *sbtnSort = nullptr, *sbtnSearch = nullptr,
+                *sbtnDefineFilter = nullptr, *sbtnPrint = nullptr, *sbtnPrintForm = nullptr,
+                *sbtnReport = nullptr;
+    QCheckBox* chkSetUserSort = nullptr;
+    QCheckBox* chkSetFilter = nullptr;
+    QLabel* lblFilterInfo = nullptr;
+    TDBNavigator* dbnavTable = nullptr;
+    QCheckBox* chkEditData = nullptr;
+    QLabel* lblStatus = nullptr;
+    QTableView* dGrdTable = nullptr;
+    DataSetModel* gridModel() const { return m_model; }
+    QLabel* statusPanel(int index) const { return m_panels[index]; }
+    QList<QToolButton*> toolButtons() const;
+
+    // Menu entries (object names as the control names).
+    QAction *mnuTableFromDataBase = nullptr, *mnuTableFromDirectory = nullptr, *mnuTableClose = nullptr,
+            *mnuAutoLoad = nullptr, *Buildtablegenerator1 = nullptr, *Setupgenerators1 = nullptr,
+            *BuildgeneratorsandIdtriggers1 = nullptr, *Dropgeneratorsandtriggers1 = nullptr,
+            *mnuTableImport = nullptr, *mnuTableExport = nullptr, *mnuTableToDataBase = nullptr,
+            *mnuTextImport = nullptr, *mnuTextExport = nullptr, *mnuUpdateImport = nullptr,
+            *mnuAppendData = nullptr, *mnuParamSQLScrip = nullptr, *mnuPrinter = nullptr,
+            *mnuTableExit = nullptr, *mnuReportSelect = nullptr, *mnuReportNew = nullptr,
+            *mnuSetReportTemplate = nullptr, *mnuEditEmptyTable = nullptr, *FiltrodeUsuario1 = nullptr,
+            *mnuSQLBrowser = nullptr, *mnuToolsDesignWordReport = nullptr, *ImprimirFormatoMSWord1 = nullptr,
+            *mnuSQLHelp = nullptr, *LocalSQL1 = nullptr, *Acercade1 = nullptr, *CIE101 = nullptr,
+            *Actividades1 = nullptr;
+
+    // Event handlers (callable by tests as the user's actions would run them).
+    void sbtnLoadTableFromDirectoryClick();
+    void mnuTableCloseClick();
+    void mnuAutoLoadClick();
+    void tmrAutoLoadTimer();
+    void FiltrodeUsuario1Click();
+    void chkSetFilterClick();
+    void chkSetUserSortClick();
+    void chkEditDataClick();
+    void mnuEditEmptyTableClick();
+    void mnuSetReportTemplateClick();
+    void mnuPrinterClick();
+    void mnuSQLHelpClick();
+    void LocalSQL1Click();
+    void dGrdTableDblClick();
+
+    // The notice window of the last autoload (nullptr when none is shown).
+    TfrmSplashWindow* noticeWindow() const { return m_notice; }
+    // How documents are handed to the desktop (QDesktopServices by default; tests replace it).
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    // Folder of the help documents: "help" beside the executable.
+    static QString helpFolder();
+    // Shown by the help entries: the SQL tutorial and the reference of the SQL accepted.
+    static constexpr const char* kSqlTutorialFile = "sql-tutorial.html";
+    static constexpr const char* kSqlReferenceFile = "sql-reference.html";
+
+signals:
+    // The window was closed (the program ends with it).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void updateCommandStates();
+    void syncGridToCursor();
+    void sizeGridColumns();
+    void openHelp(const char* file);
+    void showNotice();
+    // Runs a command; an engine or settings error shows the message and ends the command.
+    void guarded(const std::function<void()>& command);
+    void setCheckedQuietly(QCheckBox* box, bool checked);
+
+    std::unique_ptr<TScripFile> m_scriptFile;
+    std::unique_ptr<QPrinter> m_printer;
+    DataSetModel* m_model = nullptr;
+    QWidget* m_desktop = nullptr;
+    QLabel* m_panels[3] = {};
+    QPointer<TfrmSplashWindow> m_notice;
+    std::function<bool(const QUrl&)> m_openUrl;
+    bool m_syncing = false;
+    bool m_shownOnce = false;
+};
+
+} // namespace qb

@@ -1,0 +1,54 @@
+// The open-from-alias dialog "Cargar Tabla": an alias chosen from the configured database
+// aliases, a table chosen from the alias's tables or typed. The alias catalogue comes from
+// the engine's session through the two callbacks; until the engine offers aliases the main
+// window keeps the commands that use this dialog disabled.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace qb {
+
+class TfrmOpenDBTable : public QDialog {
+    Q_OBJECT
+public:
+    // aliasNames: every configured alias. tableNames: the alias's tables without extensions
+    // or system tables; throws EDBEngineError when the database cannot be reached.
+    using AliasNamesFn = std::function<QStringList()>;
+    using TableNamesFn = std::function<QStringList(const QString& alias)>;
+
+    TfrmOpenDBTable(AliasNamesFn aliasNames, TableNamesFn tableNames, QWidget* parent = nullptr);
+
+    // Shows the dialog modally; true when a table name was chosen. `alias` is the alias to
+    // select first (the main window passes it empty: the first alias).
+    bool Execute(const QString& alias);
+    QString AliasName() const { return m_aliasResult; }
+    QString TableName() const { return m_tableResult; }
+
+    // Steps of the dialog, public for the main window's tests.
+    bool prepare(const QString& alias);        // first-use filling; false with the message shown
+    void cboAliasNameChange();
+    void btnOkClick();
+    void btnCancelClick();
+
+    QLineEdit* edtTableName = nullptr;
+    QComboBox* cboAliasName = nullptr;
+    QListWidget* lbxTableNames = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    AliasNamesFn m_aliasNames;
+    TableNamesFn m_tableNames;
+    bool m_initialised = false;
+    bool m_filling = false;
+    QString m_aliasResult;
+    QString m_tableResult;
+};
+
+} // namespace qb

@@ -1,0 +1,63 @@
+// The program entry of quillbrook: splash window, application information, the shared
+// settings file, the main window, the command line, the event loop and a shutdown that
+// writes every window's settings (also on SIGTERM/SIGINT).
+#include "SharedIni.h"
+#include "Startup.h"
+#include "TfrmMain.h"
+#include "TfrmSplashBMP.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+using namespace qb;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (!installSpanishTranslation(app))
+        std::fputs("quillbrook: no se encontró la traducción de Qt al español (qtbase_es.qm)\n", stderr);
+    setProgramAppInfo();
+    TerminationWatcher watcher;
+
+    auto splash = std::make_unique<TfrmSplashBMP>();
+    splash->showSplash();
+    CreateSharedIni(programFile(QStringLiteral(".INI")));
+    app.setApplicationName(QStringLiteral("Quillbrook"));
+
+    int result = 0;
+    {
+        auto mainWindow = std::make_unique<TfrmMain>();
+        mainWindow->BaseCaption = QStringLiteral("Quillbrook");
+        mainWindow->setWindowTitle(mainWindow->BaseCaption);
+
+        bool terminated = false;
+        QEventLoop splashWait;
+        QObject::connect(&watcher, &TerminationWatcher::terminateRequested, &app, [&] {
+            terminated = true;
+            splashWait.quit();
+            mainWindow->close();
+            QCoreApplication::quit();
+        });
+        QObject::connect(mainWindow.get(), &TfrmMain::closed, &app, &QCoreApplication::quit);
+
+        const CommandLine commandLine = interpretCommandLine(app.arguments().mid(1));
+        if (commandLine.kind == CommandLine::ReportOnly) {
+            mainWindow->ReportOnly = true;
+        } else if (commandLine.kind == CommandLine::OpenTable) {
+            mainWindow->OpenTable(commandLine.tablePath, QString());
+        } else {
+            QTimer::singleShot(splashDelayMs(commandLine), &splashWait, &QEventLoop::quit);
+            splashWait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        splash.reset();
+        if (!terminated) {
+            mainWindow->show();
+            result = app.exec();
+        }
+    }
+    FreeSharedIni();
+    return result;
+}
