@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -67,6 +68,20 @@ protected:
 
 private:
     const QPixmap* m_tile;
+};
+
+// Cell edits of the grid go through the data set; a value the engine refuses is reported
+// with the engine's message instead of being dropped silently.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        auto* dataModel = qobject_cast<DataSetModel*>(model);
+        if (dataModel && !dataModel->lastError().isEmpty())
+            dialogs().showError(editor->window(), dataModel->lastError());
+    }
 };
 
 // The first line of an autoload file: UTF-8 when it is valid UTF-8, else Windows-1252.
@@ -254,6 +269,7 @@ void TfrmMain::createControls()
     dGrdTable->setObjectName(QStringLiteral("dGrdTable"));
     m_model = new DataSetModel(DSTable, dGrdTable);
     dGrdTable->setModel(m_model);
+    dGrdTable->setItemDelegate(new GridDelegate(dGrdTable));
     dGrdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dGrdTable->setSelectionBehavior(QAbstractItemView::SelectItems);
     dGrdTable->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,12 +1,12 @@
 // The program entry of quillbrook: splash window, application information, the shared
 // settings file, the main window, the command line, the event loop and a shutdown that
 // writes every window's settings (also on SIGTERM/SIGINT).
+#include "QuillbrookApplication.h"
 #include "SharedIni.h"
 #include "Startup.h"
 #include "TfrmMain.h"
 #include "TfrmSplashBMP.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
@@ -16,7 +16,7 @@ using namespace qb;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QuillbrookApplication app(argc, argv);
     if (!installSpanishTranslation(app))
         std::fputs("quillbrook: no se encontró la traducción de Qt al español (qtbase_es.qm)\n", stderr);
     setProgramAppInfo();

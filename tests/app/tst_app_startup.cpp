@@ -6,8 +6,10 @@
 #include "IniFile.h"
 #include "SharedIni.h"
 #include "Startup.h"
+#include "TfrmSplashBMP.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -27,6 +29,7 @@ private slots:
     void programFolder_data();
     void programFolder();
     void appInfoDefaultsThenProgramValues();
+    void splashShowsVersionUnderPicture();
     void spanishStandardButtons();
     void sigtermReachesEventLoop();
     void programOpensTableAndWritesSettingsOnSigterm();
@@ -94,6 +97,22 @@ void TestAppStartup::appInfoDefaultsThenProgramValues()
     QCOMPARE(AppInfo().AppName, QStringLiteral("Quillbrook"));
     QCOMPARE(AppInfo().Version, QStringLiteral("3.77"));
     QCOMPARE(AppInfo().ReleaseDate, QDate(2010, 8, 1));
+}
+
+void TestAppStartup::splashShowsVersionUnderPicture()
+{
+    setProgramAppInfo();
+    TfrmSplashBMP splash;
+    splash.showSplash();
+    QVERIFY(splash.isVisible());
+    QCOMPARE(splash.lblVerInfo->text(), QStringLiteral("Version 3.77"));
+    QCOMPARE(splash.lblVerInfoBk->text(), QStringLiteral("Version 3.77"));
+    const QSize picture = splash.imgSplash->pixmap().size();
+    QCOMPARE(splash.width(), picture.width());
+    QCOMPARE(splash.height(), picture.height() + splash.lblVerInfo->height());
+    QCOMPARE(splash.lblVerInfoBk->pos(), splash.lblVerInfo->pos() + QPoint(1, 1));
+    QVERIFY(splash.lblVerInfo->font().bold());
+    QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 void TestAppStartup::spanishStandardButtons()

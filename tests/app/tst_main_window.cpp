@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -43,9 +44,13 @@ private slots:
     void unopenableTableLeavesWindowAsItWas_data();
     void unopenableTableLeavesWindowAsItWas();
     void closeTable();
+    void bareNameOpensFromCurrentFolder();
+    void largeTableShowsWithoutReadingEveryRecord();
+    void doubleClickOutsideEditModeDoesNothing();
     void userFilterAcceptCancelAndInvalid();
     void recordCountFollowsInsertAndDelete();
     void clarearAsksFirst();
+    void cellEditsGoThroughTheEngine();
     void autoloadConsumesDroppedFiles();
     void settingsReadAtCreationWrittenAtDestruction();
     void reportTemplateDialog();
@@ -227,6 +232,47 @@ void TestMainWindow::closeTable()
     QVERIFY(!m_main->mnuTableClose->isEnabled());
 }
 
+void TestMainWindow::bareNameOpensFromCurrentFolder()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_data->path()));
+    const bool opened = m_main->OpenTable(QStringLiteral("PROVEEDORES.DBF"), QString());
+    QDir::setCurrent(before);
+    QVERIFY(opened);
+    QVERIFY(m_main->TblTable->DatabaseName().isEmpty());
+    QVERIFY(m_main->DataPath.isEmpty());
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Quillbrook   [ PROVEEDORES.DBF ]"));
+    QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("3 Registros"));
+}
+
+void TestMainWindow::largeTableShowsWithoutReadingEveryRecord()
+{
+    test::makeTable(m_data->path(), QStringLiteral("GRANDE.DBF"), 40000);
+    openOk(table("GRANDE.DBF"));
+    m_main->resize(700, 500);
+    QCoreApplication::processEvents();
+    m_main->grab();
+    QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("40000 Registros"));
+    QCOMPARE(m_main->gridModel()->rowCount(), 40000);
+    QVERIFY2(m_main->gridModel()->cachedRows() <= 2 * DataSetModel::kChunkRows,
+             qPrintable(QString::number(m_main->gridModel()->cachedRows())));
+    // The end of the table is one jump away and keeps the cache bounded.
+    m_main->dbnavTable->BtnClick(TDBNavigator::nbLast);
+    QCOMPARE(m_main->dGrdTable->currentIndex().row(), 39999);
+    QCOMPARE(m_main->gridModel()->index(39999, 0).data().toInt(), 40000);
+    QVERIFY(m_main->gridModel()->cachedRows() <= 4 * DataSetModel::kChunkRows);
+}
+
+void TestMainWindow::doubleClickOutsideEditModeDoesNothing()
+{
+    openOk(table("CLIENTES.DBF"));
+    const QRect cell = m_main->dGrdTable->visualRect(m_main->gridModel()->index(1, 1));
+    QTest::mouseDClick(m_main->dGrdTable->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(m_main->dGrdTable->viewport()->findChildren<QLineEdit*>().isEmpty());
+    QCOMPARE(m_main->TblTable->State(), dsBrowse);
+    QCOMPARE(m_main->TblTable->RecNo(), 2);  // the click moved the cursor, nothing else
+}
+
 void TestMainWindow::userFilterAcceptCancelAndInvalid()
 {
     openOk(table("CLIENTES.DBF"));
@@ -287,6 +333,27 @@ void TestMainWindow::recordCountFollowsInsertAndDelete()
     m_dialogs->answerButton(QMessageBox::Cancel);
     m_main->dbnavTable->BtnClick(TDBNavigator::nbDelete);
     QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("12 Registros"));
+}
+
+void TestMainWindow::cellEditsGoThroughTheEngine()
+{
+    openOk(table("CLIENTES.DBF"));
+    m_main->chkEditData->setChecked(true);
+    QAbstractItemDelegate* delegate = m_main->dGrdTable->itemDelegate();
+    QLineEdit editor(m_main.get());
+    const QModelIndex name = m_main->gridModel()->index(2, 1);
+    editor.setText(QStringLiteral("Íñigo Peña"));
+    delegate->setModelData(&editor, m_main->gridModel(), name);
+    QCOMPARE(m_main->gridModel()->index(2, 1).data().toString().trimmed(), QStringLiteral("Íñigo Peña"));
+    QCOMPARE(m_dialogs->requests().size(), 0);
+
+    const QModelIndex code = m_main->gridModel()->index(2, 0);
+    editor.setText(QStringLiteral("no es un número"));
+    m_dialogs->answerButton(QMessageBox::Ok);
+    delegate->setModelData(&editor, m_main->gridModel(), code);
+    QCOMPARE(m_dialogs->lastRequest().icon, QMessageBox::Critical);
+    QCOMPARE(m_main->gridModel()->index(2, 0).data().toInt(), 3);
+    QCOMPARE(m_main->TblTable->State(), dsBrowse);
 }
 
 void TestMainWindow::clarearAsksFirst()

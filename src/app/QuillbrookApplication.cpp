@@ -1,0 +1,32 @@
+// Standard error handling of the event loop; see the header.
+#include "QuillbrookApplication.h"
+
+#include "DialogService.h"
+#include "EDBEngineError.h"
+#include "UtilErrors.h"
+
+namespace qb {
+
+QuillbrookApplication::QuillbrookApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool QuillbrookApplication::notify(QObject* receiver, QEvent* event)
+{
+    QString message;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EDBEngineError& e) {
+        message = e.message();
+    } catch (const EUtilError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    dialogs().showError(activeWindow(), message);
+    return false;
+}
+
+} // namespace qb
