@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -476,11 +477,14 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
         return false;
     }
 
+    // A pending edit of the current table is written first; when it cannot be, the
+    // current table stays as it is.
+    if (!postPendingEdit()) return false;
+
     const QString oldDatabase = TblTable->DatabaseName();
     const QString oldTable = TblTable->TableName();
     const bool wasActive = TblTable->Active();
     try {
-        if (wasActive && TblTable->State() != dsBrowse) TblTable->Post();
         TblTable->Close();
         TblTable->setDatabaseName(databaseName);
         TblTable->setTableName(tableName);
@@ -537,9 +541,21 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
     return true;
 }
 
+bool TfrmMain::postPendingEdit()
+{
+    if (!TblTable->Active() || TblTable->State() == dsBrowse) return true;
+    try {
+        TblTable->Post();
+        return true;
+    } catch (const EDBEngineError& e) {
+        dialogs().showError(this, e.message());
+        return false;
+    }
+}
+
 void TfrmMain::CloseTable()
 {
-    if (TblTable->Active() && TblTable->State() != dsBrowse) TblTable->Cancel();
+    if (!postPendingEdit()) return;
     TblTable->Close();
     TblTable->setDatabaseName(QString());
     TblTable->setTableName(QString());
@@ -598,13 +614,22 @@ void TfrmMain::mnuAutoLoadClick()
 
 void TfrmMain::tmrAutoLoadTimer()
 {
-    if (AutoLoadFile.isEmpty() || !QFileInfo::exists(AutoLoadFile)) return;
+    // Ticks keep coming while a message of this tick is open: they wait for it to end.
+    if (m_inAutoLoad || AutoLoadFile.isEmpty() || !QFileInfo::exists(AutoLoadFile)) return;
+    m_inAutoLoad = true;
+    const auto done = qScopeGuard([this] { m_inAutoLoad = false; });
     QFile file(AutoLoadFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        dialogs().showError(this, QStringLiteral("No se puede leer el archivo de autocarga %1: %2")
-                                      .arg(AutoLoadFile, file.errorString()));
+        // Left in place for a later tick; the same failure is reported once.
+        const QString message = QStringLiteral("No se puede leer el archivo de autocarga %1: %2")
+                                    .arg(AutoLoadFile, file.errorString());
+        if (message != m_lastAutoLoadError) {
+            m_lastAutoLoadError = message;
+            dialogs().showError(this, message);
+        }
         return;
     }
+    m_lastAutoLoadError.clear();
     const QString path = firstLineOf(file.read(64 * 1024));
     file.close();
     if (!file.remove()) {

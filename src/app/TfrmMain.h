@@ -152,6 +152,8 @@ private:
     void updateCommandStates();
     void syncGridToCursor();
     void sizeGridColumns();
+    // Posts an edit in progress; false (message shown) when the engine refuses it.
+    bool postPendingEdit();
     void openHelp(const char* file);
     void showNotice();
     // Runs a command; an engine or settings error shows the message and ends the command.
@@ -167,6 +169,8 @@ private:
     std::function<bool(const QUrl&)> m_openUrl;
     bool m_syncing = false;
     bool m_shownOnce = false;
+    bool m_inAutoLoad = false;
+    QString m_lastAutoLoadError;
 };
 
 } // namespace qb

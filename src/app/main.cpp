@@ -39,7 +39,8 @@ int main(int argc, char** argv)
             terminated = true;
             splashWait.quit();
             mainWindow->close();
-            QCoreApplication::quit();
+            // exit() also ends a modal dialog's loop, and works before exec() has started.
+            QCoreApplication::exit(0);
         });
         QObject::connect(mainWindow.get(), &TfrmMain::closed, &app, &QCoreApplication::quit);
 

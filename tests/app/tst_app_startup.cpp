@@ -1,6 +1,6 @@
 // Start-up of the program: the command line, where settings live, the Spanish standard
-// buttons, the application information, and the real executable ended by SIGTERM writing
-// its settings (first run) after opening a table given on the command line.
+// buttons, the application information, the splash window, and the real executable ended
+// by SIGTERM (in the event loop, during the splash, under an error box) writing its settings.
 #include "AppFixture.h"
 #include "AppInfo.h"
 #include "IniFile.h"
@@ -32,8 +32,8 @@ private slots:
     void splashShowsVersionUnderPicture();
     void spanishStandardButtons();
     void sigtermReachesEventLoop();
-    void programOpensTableAndWritesSettingsOnSigterm();
-    void firstRunWithoutTableWritesDefaults();
+    void programEndsCleanlyOnSigterm_data();
+    void programEndsCleanlyOnSigterm();
 };
 
 void TestAppStartup::commandLine_data()
@@ -136,8 +136,24 @@ void TestAppStartup::sigtermReachesEventLoop()
     QCOMPARE(spy.at(0).at(0).toInt(), int(SIGTERM));
 }
 
-void TestAppStartup::programOpensTableAndWritesSettingsOnSigterm()
+void TestAppStartup::programEndsCleanlyOnSigterm_data()
 {
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("dataFolderExpected");
+    // A table on the command line: open, then SIGTERM in the event loop.
+    QTest::newRow("table") << "CLIENTES.DBF" << 1500 << true;
+    // No parameter: SIGTERM during the three seconds of the splash window.
+    QTest::newRow("splash") << "" << 1000 << false;
+    // A table that cannot be opened: SIGTERM while its error message is up.
+    QTest::newRow("error box") << "FALTA.DBF" << 1500 << false;
+}
+
+void TestAppStartup::programEndsCleanlyOnSigterm()
+{
+    QFETCH(QString, parameter);
+    QFETCH(int, waitMs);
+    QFETCH(bool, dataFolderExpected);
     QTemporaryDir home, data;
     test::makeTable(data.path(), QStringLiteral("CLIENTES.DBF"), 5);
     QProcess program;
@@ -146,45 +162,26 @@ void TestAppStartup::programOpensTableAndWritesSettingsOnSigterm()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QB_APP_PATH), {data.path() + QStringLiteral("/CLIENTES.DBF")});
+    program.start(QStringLiteral(QB_APP_PATH),
+                  parameter.isEmpty() ? QStringList() : QStringList{data.path() + QLatin1Char('/') + parameter});
     QVERIFY(program.waitForStarted());
-    QTest::qWait(1500);
+    QTest::qWait(waitMs);
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    IniFile ini(home.path() + QStringLiteral("/quillbrook.INI"));
-    QCOMPARE(ini.readString("Quillbrook", "CurrDataPath", "?"), data.path());
+
+    // First run: the section "Quillbrook" with both keys, in the settings file's format.
+    const QString iniPath = home.path() + QStringLiteral("/quillbrook.INI");
+    IniFile ini(iniPath);
+    QCOMPARE(ini.readString("Quillbrook", "CurrDataPath", "?"),
+             dataFolderExpected ? data.path() : QStringLiteral("./"));
     QVERIFY(ini.valueExists("Quillbrook", "CurrReportTemplate"));
     QCOMPARE(ini.readString("Quillbrook", "CurrReportTemplate", "?"), QString());
-}
-
-void TestAppStartup::firstRunWithoutTableWritesDefaults()
-{
-    // No parameter: the splash stays three seconds; SIGTERM during that wait still ends the
-    // program cleanly with its settings written.
-    QTemporaryDir home;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLBROOK_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(QB_APP_PATH), {});
-    QVERIFY(program.waitForStarted());
-    QTest::qWait(1000);
-    QCOMPARE(program.state(), QProcess::Running);
-    program.terminate();
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitCode(), 0);
-    const QString iniPath = home.path() + QStringLiteral("/quillbrook.INI");
-    QVERIFY(QFileInfo::exists(iniPath));
-    IniFile ini(iniPath);
-    QCOMPARE(ini.readString("Quillbrook", "CurrDataPath", "?"), QStringLiteral("./"));
-    QVERIFY(ini.valueExists("Quillbrook", "CurrReportTemplate"));
     QFile raw(iniPath);
     QVERIFY(raw.open(QIODevice::ReadOnly));
-    QVERIFY(raw.readAll().contains("[Quillbrook]\r\n"));
+    QVERIFY(raw.readAll().startsWith("[Quillbrook]\r\n"));
 }
 
 QTEST_MAIN(TestAppStartup)

@@ -43,6 +43,7 @@ private slots:
     void openingAnotherTableClearsTheSession();
     void unopenableTableLeavesWindowAsItWas_data();
     void unopenableTableLeavesWindowAsItWas();
+    void damagedButReadableTableOpensWithWarning();
     void closeTable();
     void bareNameOpensFromCurrentFolder();
     void largeTableShowsWithoutReadingEveryRecord();
@@ -218,6 +219,21 @@ void TestMainWindow::unopenableTableLeavesWindowAsItWas()
     QVERIFY(m_main->chkEditData->isChecked());
     QCOMPARE(m_main->gridModel()->rowCount(), 12);
     QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("12 Registros"));
+}
+
+void TestMainWindow::damagedButReadableTableOpensWithWarning()
+{
+    test::makeTable(m_data->path(), QStringLiteral("TRUNCA.DBF"), 10);
+    QFile f(table("TRUNCA.DBF"));
+    QVERIFY(f.resize(f.size() - 20));  // the last record cut short
+    m_dialogs->answerButton(QMessageBox::Ok);
+    openOk(table("TRUNCA.DBF"));
+    const auto shown = m_dialogs->lastRequest();
+    QCOMPARE(shown.icon, QMessageBox::Warning);
+    QVERIFY2(shown.text.contains(QStringLiteral("TRUNCA.DBF")) && shown.text.contains(QStringLiteral("10")),
+             qPrintable(shown.text));
+    QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("9 Registros"));
+    QCOMPARE(m_main->gridModel()->rowCount(), 9);
 }
 
 void TestMainWindow::closeTable()
@@ -403,6 +419,17 @@ void TestMainWindow::autoloadConsumesDroppedFiles()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(agreed), 2500);
     QVERIFY(m_dialogs->lastRequest().text.contains(QStringLiteral("NOEXISTE.DBF")));
     QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("PROVEEDORES.DBF"));
+
+    // A file that cannot be read stays in place and is reported once, not on every tick.
+    QVERIFY(QDir().mkpath(agreed));
+    m_dialogs->answerButton(QMessageBox::Ok);
+    const int asked0 = m_dialogs->requests().size();
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->requests().size(), asked0 + 1, 2500);
+    QVERIFY(m_dialogs->lastRequest().text.contains(QStringLiteral("No se puede leer el archivo de autocarga")));
+    QTest::qWait(2200);
+    QCOMPARE(m_dialogs->requests().size(), asked0 + 1);
+    QVERIFY(QFileInfo::exists(agreed));
+    QVERIFY(QDir(agreed).removeRecursively());
 
     // Unchecked: files stay where they are.
     m_main->mnuAutoLoad->trigger();
