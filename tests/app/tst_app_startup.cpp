@@ -113,6 +113,7 @@ void TestAppStartup::splashShowsVersionUnderPicture()
     QCOMPARE(splash.lblVerInfoBk->pos(), splash.lblVerInfo->pos() + QPoint(1, 1));
     QVERIFY(splash.lblVerInfo->font().bold());
     QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(splash.grab().save(QDir::tempPath() + QStringLiteral("/quillbrook-splash.png")));
 }
 
 void TestAppStartup::spanishStandardButtons()
@@ -142,11 +143,11 @@ void TestAppStartup::programEndsCleanlyOnSigterm_data()
     QTest::addColumn<int>("waitMs");
     QTest::addColumn<bool>("dataFolderExpected");
     // A table on the command line: open, then SIGTERM in the event loop.
-    QTest::newRow("table") << "CLIENTES.DBF" << 1500 << true;
+    QTest::newRow("table") << "CLIENTES.DBF" << 3000 << true;
     // No parameter: SIGTERM during the three seconds of the splash window.
-    QTest::newRow("splash") << "" << 1000 << false;
+    QTest::newRow("splash") << "" << 2000 << false;
     // A table that cannot be opened: SIGTERM while its error message is up.
-    QTest::newRow("error box") << "FALTA.DBF" << 1500 << false;
+    QTest::newRow("error box") << "FALTA.DBF" << 3000 << false;
 }
 
 void TestAppStartup::programEndsCleanlyOnSigterm()
@@ -165,6 +166,8 @@ void TestAppStartup::programEndsCleanlyOnSigterm()
     program.start(QStringLiteral(QB_APP_PATH),
                   parameter.isEmpty() ? QStringList() : QStringList{data.path() + QLatin1Char('/') + parameter});
     QVERIFY(program.waitForStarted());
+    // Long enough for the program to install its SIGTERM handler and reach the stage named
+    // by the row, also on a loaded machine.
     QTest::qWait(waitMs);
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();

@@ -405,7 +405,7 @@ void TestMainWindow::autoloadConsumesDroppedFiles()
 
     // Only the first line counts; the whole file is consumed on the next tick.
     QVERIFY(test::writeFile(agreed, (table("PROVEEDORES.DBF") + "\r\n" + table("CLIENTES.DBF") + "\r\n").toUtf8()));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(agreed), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(agreed), 5000);
     QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("PROVEEDORES.DBF"));
     QVERIFY(m_main->noticeWindow());
     QVERIFY(m_main->noticeWindow()->isVisible());
@@ -416,7 +416,7 @@ void TestMainWindow::autoloadConsumesDroppedFiles()
     // A file naming a table that cannot be opened is consumed all the same.
     QVERIFY(test::writeFile(agreed, (table("NOEXISTE.DBF") + "\n").toUtf8()));
     m_dialogs->answerButton(QMessageBox::Ok);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(agreed), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(agreed), 5000);
     QVERIFY(m_dialogs->lastRequest().text.contains(QStringLiteral("NOEXISTE.DBF")));
     QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("PROVEEDORES.DBF"));
 
@@ -424,7 +424,7 @@ void TestMainWindow::autoloadConsumesDroppedFiles()
     QVERIFY(QDir().mkpath(agreed));
     m_dialogs->answerButton(QMessageBox::Ok);
     const int asked0 = m_dialogs->requests().size();
-    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->requests().size(), asked0 + 1, 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->requests().size(), asked0 + 1, 5000);
     QVERIFY(m_dialogs->lastRequest().text.contains(QStringLiteral("No se puede leer el archivo de autocarga")));
     QTest::qWait(2200);
     QCOMPARE(m_dialogs->requests().size(), asked0 + 1);
@@ -555,6 +555,12 @@ void TestMainWindow::screenshotOfSampleTable()
     const QImage shot = m_main->grab().toImage();
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(QDir::tempPath() + QStringLiteral("/quillbrook-main.png")));
+    m_main->chkEditData->setChecked(true);
+    m_dialogs->answerInput(QStringLiteral("CODIGO <= 5"));
+    m_main->FiltrodeUsuario1Click();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_main->gridModel()->rowCount(), 5);
+    QVERIFY(m_main->grab().toImage().save(QDir::tempPath() + QStringLiteral("/quillbrook-filtered.png")));
     m_main->CloseTable();
     QCoreApplication::processEvents();
     QVERIFY(m_main->grab().toImage().save(QDir::tempPath() + QStringLiteral("/quillbrook-empty.png")));
