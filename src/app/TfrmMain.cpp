@@ -190,7 +190,7 @@ void TfrmMain::createControls()
     PanDBTools->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanDBTools->setAutoFillBackground(true);
     PanDBTools->setStyleSheet(QStringLiteral(
-        "#PanDBTools { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dfe8f3, stop:1 #9fb8d8); }"));
+        "#PanDBTools { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #e8eef6, stop:1 #c2d3e9); }"));
     auto* tools = new QHBoxLayout(PanDBTools);
     tools->setContentsMargins(4, 3, 4, 3);
     tools->setSpacing(1);
@@ -800,7 +800,7 @@ void TfrmMain::sizeGridColumns()
     const int charWidth = fm.horizontalAdvance(QLatin1Char('0'));
     for (int i = 0; i < TblTable->FieldCount(); ++i) {
         const TField* f = TblTable->Fields(i);
-        const int chars = qBound(4, qMax(f->DisplayWidth(), int(f->DisplayLabel().size())), 40);
+        const int chars = qBound(4, qMax(f->DisplayWidth(), int(f->DisplayLabel().size())), 30);
         dGrdTable->setColumnWidth(i, chars * charWidth + 12);
     }
 }

@@ -549,8 +549,8 @@ void TestMainWindow::screenshotOfSampleTable()
     const QString sample = QStringLiteral(QB_TEST_SOURCE_DIR "/../samples/CLIENTES.DBF");
     const QString path = QFileInfo::exists(sample) ? QFileInfo(sample).absoluteFilePath() : table("CLIENTES.DBF");
     openOk(path);
-    m_main->resize(900, 520);
     QCoreApplication::processEvents();
+    QCOMPARE(m_main->size(), QSize(586, 388));  // the window's design size holds its controls
     QCOMPARE(m_main->gridModel()->rowCount(), m_main->TblTable->RecordCount());
     const QImage shot = m_main->grab().toImage();
     QVERIFY(!shot.isNull());
