@@ -15,6 +15,7 @@
 #include "TfrmOpenDBTable.h"
 #include "TfrmSplashWindow.h"
 #include "UtilErrors.h"
+#include "Windows1252.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,10 +96,7 @@ QString firstLineOf(const QByteArray& bytes)
     if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(line);
-    if (utf8.hasError()) {
-        QStringDecoder cp1252("windows-1252");
-        text = cp1252.isValid() ? cp1252(line) : QString::fromLatin1(line);
-    }
+    if (utf8.hasError()) text = cp1252::decode(line);
     return text.trimmed();
 }
 

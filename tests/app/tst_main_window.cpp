@@ -413,6 +413,16 @@ void TestMainWindow::autoloadConsumesDroppedFiles()
     QVERIFY(!m_main->noticeWindow()->pbarLoading->isVisible());
     QVERIFY(m_main->noticeWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
+    // A writer on the old desktop writes the path in Windows-1252.
+    const QString accented = m_data->path() + QStringLiteral("/Año");
+    QVERIFY(QDir().mkpath(accented));
+    test::makeTable(accented, QStringLiteral("CAÑAS.DBF"), 2);
+    QVERIFY(test::writeFile(agreed, (accented + QStringLiteral("/CAÑAS.DBF")).toLatin1()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(agreed), 5000);
+    QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("CAÑAS.DBF"));
+    QCOMPARE(m_main->DataPath, accented);
+    QVERIFY(m_main->OpenTable(table("PROVEEDORES.DBF"), QString()));
+
     // A file naming a table that cannot be opened is consumed all the same.
     QVERIFY(test::writeFile(agreed, (table("NOEXISTE.DBF") + "\n").toUtf8()));
     m_dialogs->answerButton(QMessageBox::Ok);
