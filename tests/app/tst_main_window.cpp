@@ -308,6 +308,19 @@ void TestMainWindow::userFilterAcceptCancelAndInvalid()
     m_main->chkSetFilter->setChecked(true);
     QCOMPARE(m_main->gridModel()->rowCount(), 3);
 
+    // The box applies FilterText with FilterOptions (as a filter definition leaves them).
+    m_main->FilterText = QStringLiteral("NOMBRE = 'cliente 1*'");
+    m_main->FilterOptions = foCaseInsensitive;
+    m_main->chkSetFilter->setChecked(false);
+    m_main->chkSetFilter->setChecked(true);
+    QCOMPARE(m_main->TblTable->FilterOptions(), TFilterOptions(foCaseInsensitive));
+    QCOMPARE(m_main->gridModel()->rowCount(), 4);  // 1, 10, 11, 12
+    QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("4 Registros"));
+    m_main->FilterText = QStringLiteral("CODIGO <= 3");
+    m_main->FilterOptions = {};
+    m_main->chkSetFilter->setChecked(false);
+    m_main->chkSetFilter->setChecked(true);
+
     // Cancel: filtering off, box unchecked and disabled, the text kept as the next default.
     m_dialogs->cancelInput();
     m_main->FiltrodeUsuario1Click();
