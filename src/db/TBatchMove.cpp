@@ -11,7 +11,10 @@
 
 namespace qb {
 
-static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef>& dest, qint64 recordNo)
+// Text tables hold one record per line: line breaks inside values (memo text copied into
+// a CHAR field) become blanks there.
+static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef>& dest, qint64 recordNo,
+                               bool flattenLineBreaks = false)
 {
     const int n = std::min(src->FieldCount(), int(dest.size()));
     RecordValues values(dest.size());
@@ -19,6 +22,13 @@ static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef
         const QVariant v = src->rowValue(row, i);
         bool ok = true;
         values[i] = coerceValue(v, dest[i].type, &ok);
+        if (flattenLineBreaks && values[i].typeId() == QMetaType::QString) {
+            QString t = values[i].toString();
+            if (t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
+                t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+                values[i] = t;
+            }
+        }
         if (!ok)
             throw EDBEngineError(QStringLiteral("Registro %1: el valor '%2' del campo %3 no se puede guardar en el campo %4")
                                      .arg(recordNo).arg(v.toString(), src->Fields(i)->FieldName(), dest[i].name));
@@ -56,8 +66,17 @@ qint64 TBatchMove::Execute()
             TableDriver* drv = tmp.Driver();
             const QVector<FieldDef> out = drv->fieldDefs();
             drv->setBulkMode(true);
+            const bool toText = destInfo.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) != 0 &&
+                                destInfo.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) != 0;
+            // Same format and layout: records are copied byte for byte.
+            auto* srcTable = qobject_cast<TTable*>(Source);
+            const bool raw = srcTable && Source->State() == dsBrowse && srcTable->Driver() &&
+                             drv->canAppendRawFrom(*srcTable->Driver());
             for (qint64 r = 0; r < rows; ++r) {
-                drv->appendRecord(convertRow(Source, r, out, r + 1));
+                if (raw)
+                    drv->appendRawFrom(*srcTable->Driver(), srcTable->GetBookmarkOfRow(r));
+                else
+                    drv->appendRecord(convertRow(Source, r, out, r + 1, toText));
                 ++m_moved;
                 if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))
                     throw EDBEngineError(QStringLiteral("Copia cancelada"));
@@ -93,7 +112,7 @@ qint64 TBatchMove::Execute()
         Destination->DisableControls();
         try {
             for (qint64 r = 0; r < rows; ++r) {
-                const RecordValues values = convertRow(Source, r, out, r + 1);
+                const RecordValues values = convertRow(Source, r, out, r + 1, Destination->FilePath().endsWith(QLatin1String(".TXT"), Qt::CaseInsensitive));
                 Destination->Append();
                 for (int i = 0; i < values.size(); ++i)
                     if (values[i].isValid()) Destination->setFieldValue(i, values[i]);

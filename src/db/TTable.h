@@ -62,6 +62,8 @@ public:
     TableInfo Info() const;
     QStringList Warnings() const;
     TableDriver* Driver() const { return m_driver.get(); }
+    // Physical record of a 0-based row of the current order (-1 when out of range).
+    qint64 GetBookmarkOfRow(qint64 row) { return internalRowExists(row) ? internalBookmark(row) : -1; }
 
 protected:
     void internalOpen(QVector<FieldDef>& fields) override;

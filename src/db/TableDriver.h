@@ -89,6 +89,11 @@ public:
     // it is switched off or the table is closed. Off by default.
     virtual void setBulkMode(bool on) { m_bulk = on; }
     bool bulkMode() const { return m_bulk; }
+    // Fast batch copy: true when records of `source` can be appended byte for byte (same
+    // driver, same record layout and code page, no memo files to rewrite).
+    virtual bool canAppendRawFrom(const TableDriver& source) const { Q_UNUSED(source); return false; }
+    // Appends record `phys` of `source` unchanged; only valid when canAppendRawFrom() said so.
+    virtual qint64 appendRawFrom(const TableDriver& source, qint64 phys) { Q_UNUSED(source); Q_UNUSED(phys); return -1; }
 
 protected:
     int m_codePageOverride = 0;

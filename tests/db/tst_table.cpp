@@ -2,11 +2,13 @@
 // editing, bookmarks, Locate, filters, secondary orders kept after edits, exclusive use,
 // emptying, and the grid model.
 #include "DataSetModel.h"
+#include "TBatchMove.h"
 #include "EDBEngineError.h"
 #include "TTable.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +68,57 @@ class TestTable : public QObject {
         QList<int> out;
         for (t.First(); !t.Eof(); t.Next()) out << t.FieldByName(QStringLiteral("CODIGO"))->AsInteger();
         return out;
+    }
+
+    void copyAndAppend(const QString& dest)
+    {
+        TTable src;
+        open(src);
+        src.setRecNo(2);
+        src.Delete();                       // deleted records are not copied
+        src.setFilter(QStringLiteral("SALDO >= '1'"));
+        src.setFiltered(true);              // the copy follows the filter: codes 1, 4, 5, 6
+        src.setRecNo(3);
+
+        // An old destination with a memo file is replaced whole.
+        TTable old;
+        old.setDatabaseName(m_dir.path());
+        old.setTableName(dest);
+        old.CreateTable({{QStringLiteral("OTRO"), ftString, 5, 0, false, {}}, {QStringLiteral("NOTA"), ftMemo, 0, 0, false, {}}});
+        old.Open();
+        old.Append();
+        old.FieldByName(QStringLiteral("OTRO"))->setAsString(QStringLiteral("viejo"));
+        old.Post();
+        old.Close();
+
+        TTable out;
+        out.setDatabaseName(m_dir.path());
+        out.setTableName(dest);
+        TBatchMove m;
+        m.Source = &src;
+        m.Destination = &out;
+        m.Mode = batCopy;
+        QCOMPARE(m.Execute(), 4);
+        QCOMPARE(src.RecNo(), 3);           // the source cursor is back where it was
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QFileInfo(dest).completeBaseName() + QStringLiteral(".DBT"))));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QFileInfo(dest).completeBaseName() + QStringLiteral(".MB"))));
+        out.Open();
+        QCOMPARE(codes(out), QList<int>({1, 4, 5, 6}));
+        out.First();
+        QCOMPARE(out.FieldByName(QStringLiteral("NOMBRE"))->AsString(), QStringLiteral("Núñez Ana"));
+        QCOMPARE(out.FieldByName(QStringLiteral("SALDO"))->AsFloat(), 10.5);
+        QCOMPARE(out.FieldByName(QStringLiteral("FECHA"))->AsDate(), QDate(2001, 1, 2));
+        out.Next();
+        out.Next();
+        QVERIFY(out.FieldByName(QStringLiteral("FECHA"))->IsNull());
+        out.Close();
+
+        // Append pairs fields by position and keeps what was there.
+        src.setFiltered(false);
+        m.Mode = batAppend;
+        QCOMPARE(m.Execute(), 5);
+        out.Open();
+        QCOMPARE(codes(out), QList<int>({1, 4, 5, 6, 1, 3, 4, 5, 6}));
     }
 
 private slots:
@@ -302,6 +355,47 @@ private slots:
         t.setTableName(QStringLiteral("CLIENTES.DBF"));
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, t.Open());
         QVERIFY(!t.Active());
+    }
+
+    void batchCopyAndAppend_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::newRow("dBASE, records copied byte for byte") << "COPIA.DBF";
+        QTest::newRow("Paradox") << "COPIA.DB";
+        QTest::newRow("text") << "COPIA.TXT";
+    }
+    void batchCopyAndAppend()
+    {
+        QFETCH(QString, dest);
+        try {
+            copyAndAppend(dest);
+        } catch (const EDBEngineError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+    void memoTextIntoTextTable()
+    {
+        // A text table holds one record per line: memo text arrives in a CHAR field with
+        // its line breaks turned into blanks.
+        TTable src;
+        src.setDatabaseName(m_dir.path());
+        src.setTableName(QStringLiteral("NOTAS.DBF"));
+        src.CreateTable({{QStringLiteral("NOTA"), ftMemo, 0, 0, false, {}}});
+        src.Open();
+        src.Append();
+        src.FieldByName(QStringLiteral("NOTA"))->setAsString(QStringLiteral("dos\r\nlíneas"));
+        src.Post();
+        TTable out;
+        out.setDatabaseName(m_dir.path());
+        out.setTableName(QStringLiteral("NOTAS.TXT"));
+        TBatchMove m;
+        m.Source = &src;
+        m.Destination = &out;
+        m.Mode = batCopy;
+        QCOMPARE(m.Execute(), 1);
+        out.Open();
+        QCOMPARE(out.FieldByName(QStringLiteral("NOTA"))->DataType(), ftString);
+        QCOMPARE(out.FieldByName(QStringLiteral("NOTA"))->AsString(), QStringLiteral("dos líneas"));
     }
 
     void gridModelReadsAndEdits()

@@ -159,6 +159,16 @@ DbfDriver::~DbfDriver() { close(); }
 
 void DbfDriver::close()
 {
+    if (m_file.isOpen()) {
+        try {
+            flushBulk();
+        } catch (...) {
+            // The header still counts only the records written before; the table opens.
+        }
+    }
+    m_bulkBuffer.clear();
+    m_bulkPending = 0;
+    m_bulk = false;
     m_memo.close();
     m_file.close();
     m_fieldDefs.clear();

@@ -4,6 +4,8 @@
 // stateless and cheap; writes go straight to the file (record first, then the header count).
 #pragma once
 
+#include <string>
+
 #include "DbfFile.h"
 #include "DbfMemoFile.h"
 #include "TableDriver.h"
@@ -38,6 +40,11 @@ public:
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return false; }
     void emptyTable() override;
+    // Bulk mode buffers appended records (up to a few MB) and writes them with one header
+    // update; records appended in bulk are readable once written (on flush or close).
+    void setBulkMode(bool on) override;
+    bool canAppendRawFrom(const TableDriver& source) const override;
+    qint64 appendRawFrom(const TableDriver& source, qint64 phys) override;
 
     // How a field's bytes are stored; one decoder per kind.
     enum class Storage : quint8 {
@@ -98,6 +105,9 @@ private:
     bool m_vfp = false;
     qint64 m_headerRecordCount = 0;
     qint64 m_count = 0;
+    std::string m_bulkBuffer;  // appended records not yet written (bulk mode)
+    qint64 m_bulkPending = 0;
+    void flushBulk();
     qint64 m_headerLength = 0;
     int m_recordLength = 0;
     int m_nullFlagsOffset = -1;

@@ -4,6 +4,8 @@
 // first and the header count last, so an interrupted append loses at most that record.
 #include "DbfDriver.h"
 
+#include <charconv>
+
 #include "CodePage.h"
 #include "EDBEngineError.h"
 
@@ -250,10 +252,10 @@ void DbfDriver::encodeRecord(QByteArray& rec, const RecordValues& values, const 
 void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<PendingMemo>& memos) const
 {
     const Column& c = m_columns[field];
-    const QString fieldLabel = QStringLiteral("%1 (%2%3)").arg(m_fieldDefs[field].name, QString(QLatin1Char(c.type)),
-        c.storage == Storage::Number ? QStringLiteral(" %1,%2").arg(c.length).arg(c.decimals)
-        : c.storage == Storage::Text ? QStringLiteral(" %1").arg(c.length) : QString());
     auto misfit = [&](const QString& why) {
+        const QString fieldLabel = QStringLiteral("%1 (%2%3)").arg(m_fieldDefs[field].name, QString(QLatin1Char(c.type)),
+            c.storage == Storage::Number ? QStringLiteral(" %1,%2").arg(c.length).arg(c.decimals)
+            : c.storage == Storage::Text ? QStringLiteral(" %1").arg(c.length) : QString());
         throwWrite(QStringLiteral("el valor \"%1\" no es válido para el campo %2: %3").arg(shortText(v), fieldLabel, why));
     };
     const bool null = isNullValue(v);
@@ -319,8 +321,8 @@ void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<Pen
             if (!std::isfinite(d))
                 misfit(QStringLiteral("no es un número finito"));
             char buf[400];
-            std::snprintf(buf, sizeof buf, "%.*f", c.decimals, d);
-            text = buf;
+            const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
+            text = r.ec == std::errc() ? QByteArray(buf, r.ptr - buf) : QByteArray::number(d, 'f', c.decimals);
             if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
                 text.remove(0, 1);
         }
@@ -338,8 +340,12 @@ void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<Pen
         const QDate d = parseDate(v, &ok);
         if (!ok || !d.isValid() || d.year() < 1 || d.year() > 9999)
             misfit(QStringLiteral("no es una fecha"));
-        const QByteArray t = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-        std::memcpy(dst, t.constData(), size_t(std::min<qsizetype>(len, t.size())));
+        char t[8];
+        int y = d.year(), m = d.month(), day = d.day();
+        for (int i = 3; i >= 0; --i) { t[i] = char('0' + y % 10); y /= 10; }
+        t[4] = char('0' + m / 10); t[5] = char('0' + m % 10);
+        t[6] = char('0' + day / 10); t[7] = char('0' + day % 10);
+        std::memcpy(dst, t, size_t(std::min(len, 8)));
         return;
     }
     case Storage::Logical: {
@@ -460,7 +466,7 @@ void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<Pen
     case Storage::VarText:
     case Storage::VarBinary:
     case Storage::Unknown:
-        throwWrite(QStringLiteral("el campo %1 no se puede escribir").arg(fieldLabel));
+        throwWrite(QStringLiteral("el campo %1 no se puede escribir").arg(m_fieldDefs[field].name));
     }
 }
 
@@ -505,9 +511,16 @@ qint64 DbfDriver::appendRecord(const RecordValues& values)
     QVector<PendingMemo> memos;
     encodeRecord(rec, values, nullptr, memos);
     writeMemos(rec, memos);
-    const qint64 index = m_count;
+    const qint64 index = m_count + m_bulkPending;
     if (index >= 0xFFFFFFFFLL)
         throwWrite(QStringLiteral("la tabla está llena"));
+    if (m_bulk) {
+        m_bulkBuffer.append(rec.constData(), size_t(rec.size()));
+        ++m_bulkPending;
+        if (m_bulkBuffer.size() >= size_t(8 << 20))
+            flushBulk();
+        return index;
+    }
     rec.append('\x1A');
     QString err;
     if (!m_file.write(m_headerLength + index * m_recordLength, rec.constData(), rec.size(), &err))
@@ -516,6 +529,35 @@ qint64 DbfDriver::appendRecord(const RecordValues& values)
     m_count = index + 1;
     m_headerRecordCount = m_count;
     return index;
+}
+
+void DbfDriver::setBulkMode(bool on)
+{
+    if (on)
+        m_bulkBuffer.reserve(9 << 20);
+    if (!on) {
+        flushBulk();
+        std::string().swap(m_bulkBuffer);
+    }
+    TableDriver::setBulkMode(on);
+}
+
+void DbfDriver::flushBulk()
+{
+    if (m_bulkPending == 0)
+        return;
+    m_bulkBuffer.push_back('\x1A');
+    QString err;
+    const bool ok = m_file.write(m_headerLength + m_count * m_recordLength, m_bulkBuffer.data(),
+                                 qint64(m_bulkBuffer.size()), &err);
+    const qint64 pending = m_bulkPending;
+    m_bulkBuffer.clear();
+    m_bulkPending = 0;
+    if (!ok)
+        throwWrite(err);
+    writeHeaderCount(m_count + pending);
+    m_count += pending;
+    m_headerRecordCount = m_count;
 }
 
 void DbfDriver::updateRecord(qint64 phys, const RecordValues& values)
@@ -654,6 +696,55 @@ void DbfDriver::create(const QString& filePath, const QVector<FieldDef>& fields)
         QFile::remove(cpgPath);
     }
     open(m_path, false);
+}
+
+} // namespace qb
+
+namespace qb {
+
+bool DbfDriver::canAppendRawFrom(const TableDriver& source) const
+{
+    const auto* src = dynamic_cast<const DbfDriver*>(&source);
+    if (!src || src == this || m_hasMemoFields || src->m_hasMemoFields || m_nullFlagsOffset >= 0 ||
+        src->m_nullFlagsOffset >= 0 || src->m_recordLength != m_recordLength ||
+        src->m_columns.size() != m_columns.size() || !m_codePage || !src->m_codePage ||
+        src->m_codePage->number() != m_codePage->number())
+        return false;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Column& a = m_columns[i];
+        const Column& b = src->m_columns[i];
+        if (a.type != b.type || a.offset != b.offset || a.length != b.length || a.decimals != b.decimals ||
+            a.storage != b.storage)
+            return false;
+    }
+    return true;
+}
+
+qint64 DbfDriver::appendRawFrom(const TableDriver& source, qint64 phys)
+{
+    requireWritable();
+    const auto& src = static_cast<const DbfDriver&>(source);
+    const uchar* rec = src.record(phys);
+    if (!rec)
+        throwWrite(QStringLiteral("el registro %1 de %2 no existe").arg(phys + 1).arg(src.filePath()));
+    QByteArray copy(reinterpret_cast<const char*>(rec), m_recordLength);
+    copy[0] = ' ';
+    const qint64 index = m_count + m_bulkPending;
+    if (m_bulk) {
+        m_bulkBuffer.append(copy.constData(), size_t(copy.size()));
+        ++m_bulkPending;
+        if (m_bulkBuffer.size() >= size_t(8 << 20))
+            flushBulk();
+        return index;
+    }
+    copy.append('\x1A');
+    QString err;
+    if (!m_file.write(m_headerLength + index * m_recordLength, copy.constData(), copy.size(), &err))
+        throwWrite(err);
+    writeHeaderCount(index + 1);
+    m_count = index + 1;
+    m_headerRecordCount = m_count;
+    return index;
 }
 
 } // namespace qb

@@ -74,6 +74,7 @@ TFieldType storedType(TFieldType t)
     case ftWord: case ftAutoInc: return ftInteger;
     case ftCurrency: case ftBCD: case ftFMTBcd: case ftLargeint: return ftFloat;
     case ftTimeStamp: return ftDateTime;
+    case ftMemo: case ftFmtMemo: case ftOraClob: return ftString; // memo text becomes a CHAR field
     default: return t;
     }
 }
@@ -574,6 +575,8 @@ void TextDriver::create(const QString& filePath, const QVector<FieldDef>& fields
         int width = TextSchema::defaultWidth(f.type);
         if ((f.type == ftString || f.type == ftFloat || f.type == ftInteger || f.type == ftSmallint) && in.size > 0)
             width = in.size;
+        if (isMemoType(in.type))
+            width = 255;
         if (width > 65535) fail(QStringLiteral("el campo %1 mide %2, más de 65535").arg(f.name).arg(width));
         if (f.type == ftFloat) {
             f.decimals = std::clamp(in.decimals, 0, 30);
