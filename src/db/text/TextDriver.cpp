@@ -108,7 +108,42 @@ void TextDriver::reset()
     m_cachedValues.clear();
 }
 
-void TextDriver::close() { reset(); }
+void TextDriver::close()
+{
+    try {
+        flushPending();
+    } catch (...) {
+        // What was written before stays a consistent file; the lines not written are lost.
+    }
+    m_bulk = false;
+    reset();
+}
+
+void TextDriver::setBulkMode(bool on)
+{
+    if (!on) flushPending();
+    TableDriver::setBulkMode(on);
+}
+
+void TextDriver::flushPending()
+{
+    if (m_pending.isEmpty()) return;
+    const QByteArray bytes = m_pending;
+    m_pending.clear();
+    QFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
+    const qint64 before = f.size();
+    bool ok = f.write(bytes) == bytes.size() && f.flush();
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(f.handle()) == 0;
+#endif
+    if (!ok) {
+        const QString why = f.errorString();
+        f.resize(before);
+        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, why));
+    }
+}
 
 void TextDriver::open(const QString& filePath, bool readOnly)
 {
@@ -458,6 +493,7 @@ QByteArray TextDriver::encodeRecord(const RecordValues& values) const
 
 void TextDriver::rewrite(const QByteArray& contents)
 {
+    m_pending.clear(); // the whole contents, pending lines included, are written below
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
@@ -495,11 +531,25 @@ qint64 TextDriver::appendRecord(const RecordValues& values)
 {
     requireWritable("añadir un registro");
     const QByteArray line = encodeRecord(values) + kEol;
+    if (!m_bulk) flushPending();
     const qsizetype end = m_lineStart.constLast();
     const qsizetype bom = m_data.startsWith(kBom) ? kBom.size() : 0;
     if (end < m_data.size()) {
         // Blank lines after the last record: drop them so that the new line is the last one.
+        flushPending();
         rewrite(m_data.left(end) + line);
+    } else if (m_bulk) {
+        const bool fixEnd = m_data.size() > bom && !m_data.endsWith('\n');
+        const QByteArray bytes = fixEnd ? kEol + line : line;
+        if (fixEnd) {
+            if (m_bodyStart == m_data.size()) m_bodyStart += kEol.size();
+            m_lineStart.last() += kEol.size();
+        }
+        m_pending += bytes;
+        m_data += bytes;
+        m_lineStart.append(m_data.size());
+        m_cachedPhys = -1;
+        if (m_pending.size() >= (8 << 20)) flushPending();
     } else {
         const bool fixEnd = m_data.size() > bom && !m_data.endsWith('\n');
         const QByteArray bytes = fixEnd ? kEol + line : line;

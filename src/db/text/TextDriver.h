@@ -36,6 +36,8 @@ public:
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return true; }
     void emptyTable() override;
+    // Bulk mode collects appended lines and writes them in large pieces (one fsync each).
+    void setBulkMode(bool on) override;
 
     // Path of the .SCH file in use; empty for a table without schema.
     QString schemaPath() const { return m_schemaPath; }
@@ -89,6 +91,8 @@ private:
     QVector<qsizetype> m_lineStart;
 
     mutable qint64 m_cachedPhys = -1;
+    QByteArray m_pending;      // appended lines not yet written (bulk mode)
+    void flushPending();
     mutable RecordValues m_cachedValues;
 };
 
