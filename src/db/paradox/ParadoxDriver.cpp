@@ -66,8 +66,23 @@ void ParadoxDriver::fail(const QString& problem) const
     throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: %2").arg(m_path, problem));
 }
 
+void ParadoxDriver::setBulkMode(bool on)
+{
+    const bool was = m_bulk;
+    TableDriver::setBulkMode(on);
+    if (was && !on && m_file.isOpen() && m_headerRecords != qint64(m_recordPos.size()))
+        writeHeaderCounts();
+}
+
 void ParadoxDriver::close()
 {
+    if (m_bulk) {
+        try {
+            setBulkMode(false);
+        } catch (...) {
+            // The header keeps the counts written before; the table still opens.
+        }
+    }
     if (m_blobs)
         m_blobs->close();
     m_blobs.reset();
@@ -986,7 +1001,8 @@ qint64 ParadoxDriver::appendRecord(const RecordValues& values)
     }
     m_recordPos.push_back(pos);
     m_autoInc = autoInc;
-    writeHeaderCounts();
+    if (!m_bulk)
+        writeHeaderCounts();
     return qint64(m_recordPos.size()) - 1;
 }
 

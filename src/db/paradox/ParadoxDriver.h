@@ -39,6 +39,8 @@ public:
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return true; }
     void emptyTable() override;
+    // Bulk mode writes the header counts once, when it ends or the table closes.
+    void setBulkMode(bool on) override;
 
     // Facts of the open table for tools and tests.
     int blockSize() const { return m_blockSize; }
