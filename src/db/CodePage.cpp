@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 
@@ -205,6 +206,19 @@ QString CodePage::decode(const char* data, qsizetype len) const
     if (!m_singleByte) {
         if (m_number == 65001) return QString::fromUtf8(data, len);
         return iconvDecode(m_iconvName, data, len);
+    }
+    // Plain ASCII (the common case) converts in one vectorised pass.
+    qsizetype i8 = 0;
+    for (; i8 + 8 <= len; i8 += 8) {
+        quint64 w;
+        std::memcpy(&w, data + i8, 8);
+        if (w & 0x8080808080808080ULL) break;
+    }
+    if (i8 + 8 > len) {
+        bool ascii = true;
+        for (qsizetype k = i8; k < len; ++k)
+            if (static_cast<unsigned char>(data[k]) >= 0x80) { ascii = false; break; }
+        if (ascii) return QString::fromLatin1(data, len);
     }
     QString out(len, Qt::Uninitialized);
     QChar* o = out.data();

@@ -210,8 +210,8 @@ void TTable::rebuildOrder()
 
 bool TTable::extendNatural(qint64 row)
 {
-    if (m_materialized) return row >= 0 && row < qint64(m_rows.size());
-    if (row < 0) return false;
+    if (row >= 0 && row < qint64(m_rows.size())) return true;
+    if (m_materialized || row < 0) return false;
     const qint64 n = m_driver->physicalCount();
     while (qint64(m_rows.size()) <= row && m_scanned < n) {
         if (!m_driver->isDeleted(m_scanned))

@@ -105,6 +105,22 @@ int utf8Kind(const uchar* p, qint64 n)
     return result;
 }
 
+// End of the text once trailing blanks (spaces or NULs) are dropped; eight bytes at a time
+// while whole words are blank, since fields are mostly padding.
+inline const char* trimmedEnd(const char* b, const char* e)
+{
+    constexpr quint64 kSpaces = 0x2020202020202020ULL;
+    while (e - b >= 8) {
+        quint64 w;
+        std::memcpy(&w, e - 8, 8);
+        if (w != kSpaces && w != 0)
+            break;
+        e -= 8;
+    }
+    while (e > b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+    return e;
+}
+
 inline void trimSpaces(const char*& b, const char*& e)
 {
     while (b < e && (*b == ' ' || *b == '\0')) ++b;
@@ -690,8 +706,7 @@ QVariant DbfDriver::decode(const uchar* rec, int field) const
     const uchar* u = rec + c.offset;
     switch (c.storage) {
     case Storage::Text: {
-        const char* e = p + c.length;
-        while (e > p && (e[-1] == ' ' || e[-1] == '\0')) --e;
+        const char* e = trimmedEnd(p, p + c.length);
         return m_codePage->decode(p, e - p);
     }
     case Storage::Number: {
