@@ -169,7 +169,13 @@ TfrmMain::~TfrmMain()
         }
     }
     delete m_notice.data();
+    // The children (table, data source, grid) outlive this body: nothing they signal may
+    // reach this window any more.
     disconnect(TblTable, nullptr, this, nullptr);
+    disconnect(DSTable, nullptr, this, nullptr);
+    disconnect(m_model, nullptr, this, nullptr);
+    disconnect(dGrdTable->selectionModel(), nullptr, this, nullptr);
+    disconnect(dGrdTable, nullptr, this, nullptr);
     if (TblTable->Active()) {
         if (TblTable->State() != dsBrowse) TblTable->Cancel();
         TblTable->Close();
