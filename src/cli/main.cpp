@@ -16,7 +16,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
+#include <charconv>
 #include <cstdio>
+#include <string>
 
 using namespace qb;
 
@@ -41,38 +43,85 @@ void bindTable(TTable& t, const QString& path)
 
 class Out {
 public:
+    Out() { m_buf.reserve(1 << 21); }
     ~Out() { flush(); }
-    void add(const QByteArray& b) { m_buf += b; if (m_buf.size() > (1 << 20)) flush(); }
-    void add(char c) { m_buf += c; }
-    void flush() { std::fwrite(m_buf.constData(), 1, size_t(m_buf.size()), stdout); m_buf.clear(); }
+    std::string& buffer() { return m_buf; }
+    void add(const QByteArray& b) { m_buf.append(b.constData(), size_t(b.size())); maybeFlush(); }
+    void add(char c) { m_buf.push_back(c); }
+    void maybeFlush() { if (m_buf.size() > (1u << 20)) flush(); }
+    void flush() { std::fwrite(m_buf.data(), 1, m_buf.size(), stdout); m_buf.clear(); }
 private:
-    QByteArray m_buf;
+    std::string m_buf;
 };
 
-QByteArray csvValue(const QVariant& v, const FieldDef& def)
+void appendDigits(std::string& out, int value, int width)
 {
-    if (!v.isValid() || v.isNull()) return QByteArray();
-    QByteArray text;
+    char buf[12];
+    for (int i = width - 1; i >= 0; --i) { buf[i] = char('0' + value % 10); value /= 10; }
+    out.append(buf, size_t(width));
+}
+
+// One value in the CSV form: ISO dates, hh:mm:ss times, '.' decimals, true/false, null empty;
+// text quoted when it holds a comma, a quote or a line break.
+void appendCsv(std::string& out, const QVariant& v, const FieldDef& def)
+{
+    if (!v.isValid() || v.isNull()) return;
+    char buf[400];
     switch (def.type) {
-    case ftBoolean: return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-        return QByteArray::number(v.toLongLong());
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
-        if (def.decimals > 0 && def.decimals < 20) return QByteArray::number(v.toDouble(), 'f', def.decimals);
-        return QByteArray::number(v.toDouble(), 'g', 15);
-    case ftDate: return v.toDate().toString(Qt::ISODate).toLatin1();
-    case ftTime: return v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1();
-    case ftDateTime: case ftTimeStamp:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-    default:
-        text = valueToText(v, def.type).toUtf8();
+    case ftBoolean:
+        out += v.toBool() ? "true" : "false";
+        return;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toLongLong());
+        out.append(buf, size_t(r.ptr - buf));
+        return;
     }
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: {
+        const double d = v.toDouble();
+        const auto r = (def.decimals > 0 && def.decimals < 20)
+            ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, def.decimals)
+            : std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+        out.append(buf, size_t(r.ptr - buf));
+        return;
+    }
+    case ftDate: case ftDateTime: case ftTimeStamp: {
+        // No QDateTime for plain dates: building one consults the time zone every time.
+        const QDate d = def.type == ftDate ? v.toDate() : v.toDateTime().date();
+        appendDigits(out, d.year(), 4);
+        out += '-';
+        appendDigits(out, d.month(), 2);
+        out += '-';
+        appendDigits(out, d.day(), 2);
+        if (def.type == ftDate) return;
+        out += ' ';
+        [[fallthrough]];
+    }
+    case ftTime: {
+        const QTime t = def.type == ftTime ? v.toTime() : v.toDateTime().time();
+        appendDigits(out, t.hour(), 2);
+        out += ':';
+        appendDigits(out, t.minute(), 2);
+        out += ':';
+        appendDigits(out, t.second(), 2);
+        return;
+    }
+    default:
+        break;
+    }
+    const QByteArray text = valueToText(v, def.type).toUtf8();
     bool quote = false;
     for (char c : text)
         if (c == ',' || c == '"' || c == '\n' || c == '\r') { quote = true; break; }
-    if (!quote) return text;
-    text.replace("\"", "\"\"");
-    return '"' + text + '"';
+    if (!quote) {
+        out.append(text.constData(), size_t(text.size()));
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 int cmdInfo(TTable& t)
@@ -109,7 +158,8 @@ void printRows(TDataSet& t, bool csv, qint64 limit)
     const QByteArray eol = csv ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     for (int i = 0; i < n; ++i) {
         if (i) out.add(sep);
-        out.add(csv ? csvValue(defs[i].name, FieldDef{defs[i].name, ftString, 0, 0, false, {}}) : defs[i].name.toUtf8());
+        if (csv) appendCsv(out.buffer(), defs[i].name, FieldDef{defs[i].name, ftString, 0, 0, false, {}});
+        else out.add(defs[i].name.toUtf8());
     }
     out.add(eol);
     qint64 written = 0;
@@ -119,7 +169,7 @@ void printRows(TDataSet& t, bool csv, qint64 limit)
             if (i) out.add(sep);
             const QVariant v = t.fieldValue(i);
             if (csv) {
-                out.add(csvValue(v, defs[i]));
+                appendCsv(out.buffer(), v, defs[i]);
             } else {
                 QByteArray s = valueToText(v, defs[i].type).toUtf8();
                 s.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
@@ -127,6 +177,7 @@ void printRows(TDataSet& t, bool csv, qint64 limit)
             }
         }
         out.add(eol);
+        out.maybeFlush();
         ++written;
     }
 }
