@@ -184,11 +184,13 @@ void TTable::rebuildOrder()
         // Keys live in one arena; an 8-byte prefix settles most comparisons.
         struct Entry { quint64 prefix; quint32 offset; quint32 length; qint64 phys; };
         std::string arena;
+        arena.reserve(m_rows.size() * 48);
         std::vector<Entry> entries;
         entries.reserve(m_rows.size());
         for (qint64 p : m_rows) {
             const size_t off = arena.size();
-            arena += keyOf(p);
+            for (int f : m_indexFields)
+                appendOrderKey(arena, m_driver->value(p, f), defs[f].type, m_index.descending);
             const size_t len = arena.size() - off;
             quint64 prefix = 0;
             for (size_t i = 0; i < 8; ++i)
@@ -198,7 +200,10 @@ void TTable::rebuildOrder()
         const char* base = arena.data();
         std::stable_sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
             if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            const int c = std::memcmp(base + a.offset, base + b.offset, std::min(a.length, b.length));
+            // Equal prefixes: the first 8 bytes (or the whole of a shorter key) are equal.
+            const quint32 skip = std::min<quint32>(8, std::min(a.length, b.length));
+            const int c = std::memcmp(base + a.offset + skip, base + b.offset + skip,
+                                      std::min(a.length, b.length) - skip);
             if (c != 0) return c < 0;
             return a.length < b.length;
         });
