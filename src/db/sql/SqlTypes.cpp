@@ -26,6 +26,35 @@ static void resultText(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+// ISO text of dates and times written by hand: QDate/QDateTime::toString are slow enough
+// to dominate a scan.
+static int putDigits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) { out[i] = char('0' + value % 10); value /= 10; }
+    return width;
+}
+
+static int isoDate(char* out, const QDate& d)
+{
+    if (d.year() < 0 || d.year() > 9999) return 0;
+    int n = putDigits(out, d.year(), 4);
+    out[n++] = '-';
+    n += putDigits(out + n, d.month(), 2);
+    out[n++] = '-';
+    n += putDigits(out + n, d.day(), 2);
+    return n;
+}
+
+static int isoTime(char* out, const QTime& t)
+{
+    int n = putDigits(out, t.hour(), 2);
+    out[n++] = ':';
+    n += putDigits(out + n, t.minute(), 2);
+    out[n++] = ':';
+    n += putDigits(out + n, t.second(), 2);
+    return n;
+}
+
 void setResult(sqlite3_context* ctx, const QVariant& v, TFieldType type)
 {
     if (!v.isValid() || v.isNull()) { sqlite3_result_null(ctx); return; }
@@ -36,9 +65,28 @@ void setResult(sqlite3_context* ctx, const QVariant& v, TFieldType type)
     case QMetaType::Bool: sqlite3_result_int(ctx, v.toBool() ? 1 : 0); return;
     case QMetaType::Double: sqlite3_result_double(ctx, v.toDouble()); return;
     case QMetaType::QString: resultText(ctx, v.toString()); return;
-    case QMetaType::QDate: resultText(ctx, v.toDate().toString(Qt::ISODate)); return;
-    case QMetaType::QTime: resultText(ctx, v.toTime().toString(QStringLiteral("HH:mm:ss"))); return;
-    case QMetaType::QDateTime: resultText(ctx, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))); return;
+    case QMetaType::QDate: {
+        char buf[16];
+        const int n = isoDate(buf, v.toDate());
+        if (n == 0) { resultText(ctx, v.toDate().toString(Qt::ISODate)); return; }
+        sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QTime: {
+        char buf[16];
+        sqlite3_result_text(ctx, buf, isoTime(buf, v.toTime()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        char buf[32];
+        int n = isoDate(buf, dt.date());
+        if (n == 0) { resultText(ctx, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))); return; }
+        buf[n++] = ' ';
+        n += isoTime(buf + n, dt.time());
+        sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
+        return;
+    }
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         if (isMemoType(type) || isStringType(type)) sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
