@@ -1,0 +1,8 @@
+// DBGizmos: the routines through which the program runs SQL text and turns records into
+// text, in one include. The SQL dialect profile and literals, the statement runners and the
+// data set text converters live in topic files; see each header for the rules.
+#pragma once
+
+#include "DataSetText.h"
+#include "SqlDialect.h"
+#include "SqlRunners.h"
