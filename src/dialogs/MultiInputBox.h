@@ -1,0 +1,154 @@
+// TdlgInputBox (unit MultiInputBox): the one dialog through which the program asks for a set
+// of values. Callers pass input specification lines ("label|default|hint|type|extra1..4"),
+// the dialog builds one labelled control per line, and accepted answers are read back by
+// position with GetInput. AskParameters expands "&...&" specification lines inside an SQL
+// text into the user's answers.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+#include <stdexcept>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace qb {
+
+class TQuery;
+
+// Bits of the options byte of Execute.
+enum TInputOption : quint8 {
+    ioLabelsAbove = 1,
+    ioFitHeight = 4,
+    ioCompact = 8,
+    ioFlat = 16,
+    ioGradientPanel = 32,
+    ioBelowActiveControl = 64,
+    ioSkipEmptyLines = 128,
+};
+
+// What one specification line asked for, in line order.
+struct TControlSettings {
+    QChar InputType;     // the type letter, upper case; headings too
+    QString Caption;     // label as recorded: "\" and the "¬" mark kept, suffix removed
+    QString Suffix;
+    QString Extra;       // field 5
+    QString MinValue;    // field 6 (cleared for L)
+    QString MaxValue;    // field 7 (cleared for L)
+    QString ValueColumn; // field 8 as a decimal integer ("0" when invalid); L only
+};
+
+// GetInput beyond the entries: "Err. TdlgInputBox.GetInput(%d) - Entrada inexistente".
+class EInputBoxError : public std::runtime_error {
+public:
+    explicit EInputBoxError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The eight fields of a specification line under the splitting rule: a rest of three or
+// more characters whose first non-blank is "[" and that holds a "]" gives the text between
+// them (the rest up to the next "|" is dropped); otherwise the text up to the next "|",
+// untrimmed. Missing fields are empty.
+QStringList SplitInputLine(const QString& line);
+
+class TdlgInputBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TdlgInputBox(QWidget* owner = nullptr);
+    ~TdlgInputBox() override;
+
+    // Rebuilds the dialog from `lines` and shows it modally; true when the user accepted.
+    // `previousValues` are lines in the ValueLines format (empty: none); `dataset` runs the
+    // SELECT lists (its DatabaseName is the folder), may be nullptr; `options` ORs
+    // TInputOption bits.
+    bool Execute(const QString& caption, const QStringList& lines, const QStringList& previousValues = {},
+                 TQuery* dataset = nullptr, quint8 options = 0);
+    // The first half of Execute: build without showing.
+    void Build(const QString& caption, const QStringList& lines, const QStringList& previousValues = {},
+               TQuery* dataset = nullptr, quint8 options = 0);
+
+    // The value of line `index` (0-based); EInputBoxError beyond InputCount.
+    QString GetInput(int index) const;
+    int InputCount() const { return int(m_values.size()); }
+    // Displayed values of the input entries in window order joined by ", " (set on accept).
+    QString ValuesSummary() const { return m_summary; }
+    // One line per entry "caption value suffix" (memo values on a following line indented
+    // by five blanks, grids as "*** Grilla ***"); the format previous values read back.
+    QStringList ValueLines(bool skipEmpty) const;
+    const QVector<TControlSettings>& Settings() const { return m_settings; }
+    bool Accepted() const { return m_accepted; }
+    quint8 Options() const { return m_options; }
+
+    // Parameter mode (AskParameters): date values come in the SQL date format.
+    void setParameterMode(bool on) { m_parameterMode = on; }
+
+    // The control (or heading label) of line `index`, named "Ctrl_<index>"; nullptr if none.
+    QWidget* control(int index) const;
+    QWidget* container() const;
+    QPushButton* okButton() const { return m_btnOk; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Entry;
+    void btnOkClick();
+    void clearBuild();
+    void createEntry(int i, const QString& line, QStringList& previous, int& resume);
+    QString rawValue(const Entry& e, QString* displayed) const;
+    void readValues(int beforeLine, QStringList& values, QStringList* displayed) const;
+    bool validateRange(Entry& e);
+    bool validateDates();
+    void fillDependentList(Entry& e);
+    void runExtendedEditor(Entry& e);
+    Entry* entryOf(QObject* object);
+
+    QVector<Entry*> m_entries;
+    QStringList m_values;
+    QVector<TControlSettings> m_settings;
+    QString m_summary;
+    QStringList m_valueLines;
+    quint8 m_options = 0;
+    QPointer<TQuery> m_dataset;
+    bool m_built = false;
+    bool m_accepted = false;
+    bool m_validationFailed = false;
+    bool m_parameterMode = false;
+    bool m_checkingFocus = false;
+    QString m_reserved;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_box = nullptr;
+    QWidget* m_panel = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    QPointer<QWidget> m_focusAtExecute;
+};
+
+// The result of AskParameters: the expanded text ("" when the user cancelled or an answer
+// could not be placed safely) and the dialog's values summary.
+struct TParametersAnswer {
+    QString text;
+    QString summary;
+};
+
+// Replaces "&1&", "&2&" ... by numberedValues, then asks for every remaining "&spec&"
+// placeholder in one dialog (options ioLabelsAbove) and puts each answer in, upper-cased.
+// A value placed inside a quoted SQL literal has its quotes doubled; one placed outside a
+// literal must be a plain token (letters, digits and . , : / + - _, no "--"), otherwise
+// the statement is refused with a message and the text is "".
+TParametersAnswer AskParameters(const QString& text, const QString& caption, const QStringList& numberedValues = {},
+                                TQuery* dataset = nullptr, QWidget* owner = nullptr);
+
+// The SQL date format used for dates answered in parameter mode ("mm/dd/yyyy").
+QString SqlDateFormat();
+
+} // namespace qb
