@@ -524,6 +524,10 @@ void TdlgInputBox::Build(const QString& caption, const QStringList& lines, const
     if ((m_options & ioFlat) || sameRow)
         width = std::max(188, 10 + widest + frame);
     m_box->resize(width - frame, contentHeight);
+    if (!(m_options & ioFlat))  // headings stay centred over the final width
+        for (Entry* e : m_entries)
+            if (e->kind == Kind::Heading)
+                e->label->setGeometry(10, e->label->y(), m_box->width() - 20, e->label->height());
     int height = m_panel->height() + contentHeight + frame;
     if (height > work.height()) {
         height = work.height() * 95 / 100;
@@ -626,7 +630,9 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
     e->caption = label;
     if (heading) {
         e->kind = Kind::Heading;
-        lbl->setText(type == 'C' ? label : withAccelerator(label, m_reserved));
+        // Another letter reserves an accelerator letter; the heading has no control to focus,
+        // so the letter is not drawn.
+        lbl->setText(type == 'C' ? label : StripAccelerators(withAccelerator(label, m_reserved)));
         lbl->setTextFormat(Qt::PlainText);
         QFont bold = lbl->font();
         bold.setBold(true);
@@ -865,7 +871,9 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
             lay->addWidget(rb);
             e->radios << rb;
         }
-        gb->setFixedHeight(int((items.size() + 1) * fm.boundingRect('H').height() * 1.3 + 0.5) + 8);
+        // (items + 1) x 1.3 text heights, or what the style needs to show every button.
+        gb->setFixedHeight(std::max(int((items.size() + 1) * fm.boundingRect('H').height() * 1.3 + 0.5),
+                                    gb->sizeHint().height()));
         if (flat) { QFont b = gb->font(); b.setBold(true); gb->setFont(b); }
         e->kind = Kind::Radio;
         labelVisible = false;
@@ -897,7 +905,9 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
             grid->setItem(r + titleRow, 0, it);
         }
         grid->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
-        grid->setFixedHeight(std::min(rows, 8) * (fm.height() + 6) + 4);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setFixedHeight(std::min(rows, 8) * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() + 4);
         e->kind = Kind::Grid;
         ctrl = grid;
         break;
