@@ -95,6 +95,7 @@ private slots:
     void browseButton();
     void labelsAccelerators();
     void layoutRules();
+    void optionBits();
     void askParameters_data();
     void askParameters();
     void askParametersCancelAndPlain();
@@ -544,6 +545,34 @@ void TestMultiInputBox::layoutRules()
                            QCOMPARE(dlg->x(), edit->mapToGlobal(QPoint(0, 0)).x());
                            pressEsc(dlg);
                        }));
+}
+
+void TestMultiInputBox::optionBits()
+{
+    TdlgInputBox box;
+    box.Build("x", {"Uno", "", "Dos"}, {}, nullptr, ioSkipEmptyLines);
+    QVERIFY(!box.control(1));
+    QCOMPARE(box.InputCount(), 3);
+    box.Build("x", {"Uno", "", "Dos"});
+    QVERIFY(qobject_cast<QLineEdit*>(box.control(1)));
+
+    box.Build("x", {"Uno", "Dos"}, {}, nullptr, ioFlat | ioLabelsAbove);
+    QCOMPARE(box.Options() & ioLabelsAbove, 0);
+    QVERIFY(box.control(0)->x() > 10);  // label beside the control, not above
+    QVERIFY(!static_cast<QLineEdit*>(box.control(0))->hasFrame());
+    for (QLabel* l : box.container()->findChildren<QLabel*>())
+        QVERIFY(l->font().bold());
+
+    box.Build("x", {"Uno"}, {}, nullptr, ioCompact);
+    QCOMPARE(static_cast<QScrollArea*>(box.container())->frameShape(), QFrame::NoFrame);
+    const int compactPanel = box.okButton()->parentWidget()->height();
+    box.Build("x", {"Uno"});
+    QCOMPARE(static_cast<QScrollArea*>(box.container())->frameShape(), QFrame::Box);
+    QVERIFY(box.okButton()->parentWidget()->height() > compactPanel);
+
+    box.Build("x", {"Uno"}, {}, nullptr, ioGradientPanel);
+    QVERIFY(box.Options() & ioFitHeight);
+    QVERIFY(box.height() < 200);
 }
 
 void TestMultiInputBox::askParameters_data()
