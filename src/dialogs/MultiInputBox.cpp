@@ -1357,8 +1357,11 @@ TParametersAnswer AskParameters(const QString& text, const QString& caption, con
         int p = result.indexOf(key);
         while (p >= 0) {
             QString placed;
-            if (!safeValue(numberedValues[n - 1], insideLiteral(result, p, {}), placed))
-                placed = QString();
+            if (!safeValue(numberedValues[n - 1], insideLiteral(result, p, {}), placed)) {
+                dialogs().showError(owner, QStringLiteral("El valor '%1' no puede usarse en la sentencia fuera de comillas")
+                                               .arg(numberedValues[n - 1]));
+                return {QString(), QString()};
+            }
             result.replace(p, key.size(), placed);
             p = result.indexOf(key, p + placed.size());
         }

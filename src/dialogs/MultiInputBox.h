@@ -144,7 +144,8 @@ struct TParametersAnswer {
 // placeholder in one dialog (options ioLabelsAbove) and puts each answer in, upper-cased.
 // A value placed inside a quoted SQL literal has its quotes doubled; one placed outside a
 // literal must be a plain token (letters, digits and . , : / + - _, no "--"), otherwise
-// the statement is refused with a message and the text is "".
+// the statement is refused with a message and the text is "". Numbered values are placed
+// by the same rule.
 TParametersAnswer AskParameters(const QString& text, const QString& caption, const QStringList& numberedValues = {},
                                 TQuery* dataset = nullptr, QWidget* owner = nullptr);
 

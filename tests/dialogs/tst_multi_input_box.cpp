@@ -92,6 +92,7 @@ private slots:
     void listBoxesAndValueColumns();
     void dependentListOverTable();
     void extendedEditor();
+    void extendedEditorFromQuery();
     void browseButton();
     void labelsAccelerators();
     void layoutRules();
@@ -308,6 +309,11 @@ void TestMultiInputBox::leavingRangedEditValidates()
         QTest::keyClick(dlg->cancelButton(), Qt::Key_Space);
     }));
     QCOMPARE(box.GetInput(0), QString());
+    QVERIFY(!runBox(box, {"Valor inicial para contador|0||e||0", "Otro"}, [&](TdlgInputBox* dlg) {
+        typeInto(dlg->control(0), "-1");
+        pressEsc(dlg);  // Esc closes without validating
+    }));
+    QCOMPARE(seam.requests().size(), 1);
     QVERIFY(seam.problems().isEmpty());
 }
 
@@ -455,6 +461,32 @@ void TestMultiInputBox::extendedEditor()
         QTest::keyClick(dlg->okButton(), Qt::Key_Space);
     }));
     QCOMPARE(box.GetInput(0), QString("Alto 3\r\nAncho 5cm"));
+}
+
+void TestMultiInputBox::extendedEditorFromQuery()
+{
+    TQuery q;
+    q.setDatabaseName(m_dir.path());
+    TdlgInputBox box;
+    QStringList subLabels;
+    QVERIFY(runBox(box, {"Tope|3", "Clientes|||x|SELECT CIUDAD FROM CLIENTES WHERE CODIGO <= &1& ORDER BY CODIGO"},
+                   [&](TdlgInputBox* dlg) {
+        auto* memo = static_cast<QPlainTextEdit*>(dlg->control(1));
+        QTimer::singleShot(0, [&] {
+            auto* sub = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
+            QVERIFY(sub);
+            auto close = qScopeGuard([sub] { if (sub->isVisible()) sub->reject(); });
+            for (const TControlSettings& s : sub->Settings())
+                subLabels << s.Caption;
+            typeInto(sub->control(0), "x");
+            pressEnter(sub);
+        });
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(dlg->okButton(), Qt::Key_Space);
+    }, {}, &q));
+    QCOMPARE(subLabels.size(), 3);  // one specification line per record of the first three
+    QCOMPARE(box.GetInput(1), subLabels[0] + " x");
 }
 
 void TestMultiInputBox::browseButton()
@@ -628,8 +660,16 @@ void TestMultiInputBox::askParametersCancelAndPlain()
     TParametersAnswer a = AskParameters(plain, "x");
     QCOMPARE(a.text, plain);
     QCOMPARE(a.summary, QString());
-    a = AskParameters("WHERE A = '&1&'", "x", {"v"});
-    QCOMPARE(a.text, QString("WHERE A = 'v'"));
+    a = AskParameters("WHERE A = '&1&' AND B = &2&", "x", {"v", "7"});
+    QCOMPARE(a.text, QString("WHERE A = 'v' AND B = 7"));
+    {
+        ScriptedDialogService seam;
+        seam.answerButton(QMessageBox::Ok);
+        a = AskParameters("WHERE ID = &1&", "x", {"1; DELETE FROM CLIENTES"});
+        QCOMPARE(a.text, QString());
+        QCOMPARE(seam.requests().size(), 1);
+        QVERIFY(seam.requests()[0].text.contains("fuera de comillas"));
+    }
     runDialog([&] { a = AskParameters("WHERE A = '&Ciudad&'", "x"); return true; }, [](TdlgInputBox* dlg) {
         typeInto(dlg->control(0), "Loja");
         pressEsc(dlg);
