@@ -331,6 +331,7 @@ struct TdlgInputBox::Entry {
     bool dependent = false;
     bool ranged = false;
     int valueColumn = 0;
+    int rowTop = 0;              // top of the entry's row
 };
 
 QStringList SplitInputLine(const QString& line)
@@ -390,7 +391,8 @@ TdlgInputBox::TdlgInputBox(QWidget* owner) : QDialog(owner)
 
 TdlgInputBox::~TdlgInputBox()
 {
-    qDeleteAll(m_entries);
+    const QVector<Entry*> entries = std::exchange(m_entries, {});
+    qDeleteAll(entries);
 }
 
 QWidget* TdlgInputBox::control(int index) const
@@ -597,11 +599,15 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
     int left = 10, top = 10;
     if (prev) {
         QWidget* pw = prev->frame ? prev->frame : prev->ctrl;
-        const int prevTop = prev->label ? prev->label->y() : pw->y();
-        int prevBottom = 0;
-        for (QWidget* w : {static_cast<QWidget*>(prev->label), pw, static_cast<QWidget*>(prev->suffix)})
-            if (w && !w->isHidden())
-                prevBottom = std::max(prevBottom, w->geometry().bottom() + 1);
+        const int prevTop = prev->rowTop;
+        int prevBottom = 0;  // lowest edge of every entry of the previous row
+        for (const Entry* r : m_entries) {
+            if (r->rowTop != prevTop)
+                continue;
+            for (QWidget* w : {static_cast<QWidget*>(r->label), r->frame ? r->frame : r->ctrl, static_cast<QWidget*>(r->suffix)})
+                if (w && !w->isHidden())
+                    prevBottom = std::max(prevBottom, w->geometry().bottom() + 1);
+        }
         if (i > 0 && label.startsWith('\\') && prev->kind != Kind::Heading) {
             label.remove(0, 1);
             top = prevTop;
@@ -609,7 +615,9 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
             if (prev->suffix)
                 left = prev->suffix->geometry().right() + 1 + 20;
         } else {
-            top = prevBottom + (flat ? 0 : 5);
+            // Flat controls sit 3 pixels above their row: the row starts 3 pixels lower so
+            // that they never cover the row above.
+            top = prevBottom + (flat ? 3 : 5);
         }
     } else if (label.startsWith('\\') && i > 0) {
         label.remove(0, 1);
@@ -619,6 +627,7 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
     e->line = i;
     e->type = type;
     e->suffixText = suffix;
+    e->rowTop = top;
     m_entries << e;
 
     auto* lbl = new QLabel(m_box);
@@ -959,7 +968,8 @@ void TdlgInputBox::createEntry(int i, const QString& line, QStringList& previous
     // Geometry.
     int cx = left, cy = top, cw = ctrlWidth;
     if (above) {
-        cw = m_box->width() - 2 * left;
+        // Full width; an entry placed beside another keeps the ordinary control width.
+        cw = left == 10 ? m_box->width() - 2 * left : ctrlWidth;
         lbl->setWordWrap(false);
         lbl->setFixedSize(cw, fm.height());
         if (labelVisible)

@@ -706,27 +706,32 @@ void TestMultiInputBox::screenshotEveryType()
         "Guardar en|/tmp/Datos.txt||f|txt|[Texto|*.txt]",
         "Otro encabezado|||z",
     };
-    TdlgInputBox box;
-    box.Build("Todos los tipos", lines);
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(box.height() <= work.height());
-    // Controls of different rows never overlap; every control lies inside the container.
-    QList<QRect> rects;
-    for (int i = 0; i < lines.size(); ++i) {
-        QWidget* c = box.control(i);
-        QVERIFY(c);
-        QWidget* placed = c->parentWidget() == box.container()->findChild<QWidget*>("boxControls") ? c : c->parentWidget();
-        rects << placed->geometry();
-        QVERIFY2(placed->geometry().right() < placed->parentWidget()->width(), qPrintable(lines[i]));
+    const QList<std::pair<quint8, QString>> variants{{0, "quillbrook_input_box.png"},
+                                                    {ioLabelsAbove, "quillbrook_input_box_above.png"},
+                                                    {ioFlat, "quillbrook_input_box_flat.png"}};
+    for (const auto& [options, file] : variants) {
+        TdlgInputBox box;
+        box.Build("Todos los tipos", lines, {}, nullptr, options);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(box.height() <= work.height());
+        // Controls never overlap; every control lies inside the container.
+        QList<QRect> rects;
+        for (int i = 0; i < lines.size(); ++i) {
+            QWidget* c = box.control(i);
+            QVERIFY(c);
+            QWidget* placed = c->parentWidget() == box.container()->findChild<QWidget*>("boxControls") ? c : c->parentWidget();
+            rects << placed->geometry();
+            QVERIFY2(placed->geometry().right() < placed->parentWidget()->width(), qPrintable(lines[i]));
+        }
+        for (int i = 0; i < rects.size(); ++i)
+            for (int j = i + 1; j < rects.size(); ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(file + ": " + lines[i] + " / " + lines[j]));
+        const QString out = QDir::temp().filePath(file);
+        QVERIFY(box.grab().save(out));
+        qInfo("screenshot: %s", qPrintable(out));
     }
-    for (int i = 0; i < rects.size(); ++i)
-        for (int j = i + 1; j < rects.size(); ++j)
-            QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(lines[i] + " / " + lines[j]));
-    const QString out = QDir::temp().filePath("quillbrook_input_box.png");
-    QVERIFY(box.grab().save(out));
-    qInfo("screenshot: %s", qPrintable(out));
 }
 
 QTEST_MAIN(TestMultiInputBox)
