@@ -59,7 +59,9 @@ inline void generateBenchTable(const QString& dir, qint64 n)
     t.CreateTable(benchFields());
     t.Open();
     TableDriver* d = t.Driver();
+    d->setBulkMode(true);
     benchRows(n, [d](const RecordValues& v) { d->appendRecord(v); });
+    d->setBulkMode(false);
     t.Close();
 }
 

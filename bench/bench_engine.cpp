@@ -2,6 +2,7 @@
 // operations users wait on. Prints one line per figure. Usage:
 //   bench_engine [--records N] [--dir DIR] [--keep]
 //                [--only open|scan|filter|sort|locate|copy|copy:COPIA.DB|grid]
+#include "BenchTable.h"
 #include "DataSetModel.h"
 #include "EDBEngineError.h"
 #include "TBatchMove.h"
@@ -52,48 +53,6 @@ void report(const char* what, const Stopwatch& w, const char* target)
 {
     std::printf("%-40s %9.1f ms wall %9.1f ms cpu   (target %s)\n", what, w.wallMs(), w.cpu(), target);
     std::fflush(stdout);
-}
-
-void generate(const QString& dir, qint64 n)
-{
-    TTable t;
-    t.setDatabaseName(dir);
-    t.setTableName(QStringLiteral("BENCH.DBF"));
-    if (t.Exists()) return;
-    QVector<FieldDef> defs = {
-        {QStringLiteral("CODIGO"), ftInteger, 9, 0, false, {}},
-        {QStringLiteral("NOMBRE"), ftString, 40, 0, false, {}},
-        {QStringLiteral("CIUDAD"), ftString, 20, 0, false, {}},
-        {QStringLiteral("SALDO"), ftFloat, 14, 2, false, {}},
-        {QStringLiteral("FECHA"), ftDate, 0, 0, false, {}},
-        {QStringLiteral("ACTIVO"), ftBoolean, 0, 0, false, {}},
-        {QStringLiteral("CUPO"), ftInteger, 9, 0, false, {}},
-        {QStringLiteral("ZONA"), ftString, 4, 0, false, {}},
-    };
-    t.CreateTable(defs);
-    t.Open();
-    TableDriver* d = t.Driver();
-    static const char* const cities[] = {"Quito", "Guayaquil", "Cuenca", "Loja", "Ambato", "Manta",
-                                         "Machala", "Ibarra", "Riobamba", "Esmeraldas", "Tena", "Puyo"};
-    static const char* const names[] = {"Pérez", "Núñez", "García", "Muñoz", "Andrade", "Zambrano",
-                                        "Vásquez", "Ortiz", "Castañeda", "Ibáñez"};
-    RecordValues v(8);
-    const QDate base(2000, 1, 1);
-    quint32 seed = 12345;
-    auto rnd = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
-    for (qint64 i = 0; i < n; ++i) {
-        const quint32 r = rnd();
-        v[0] = int(i + 1);
-        v[1] = QStringLiteral("%1 %2 %3").arg(QLatin1String(names[r % 10]), QLatin1String(names[(r / 10) % 10])).arg(r % 100000);
-        v[2] = QLatin1String(cities[(r / 100) % 12]);
-        v[3] = double(r % 10000000) / 100.0;
-        v[4] = base.addDays(r % 9000);
-        v[5] = (r & 1) != 0;
-        v[6] = int(r % 50000);
-        v[7] = QStringLiteral("Z%1").arg(r % 99, 2, 10, QLatin1Char('0'));
-        d->appendRecord(v);
-    }
-    t.Close();
 }
 
 void openTable(TTable& t, const QString& dir)
@@ -149,7 +108,7 @@ int main(int argc, char** argv)
     try {
         Stopwatch timer;
         timer.start();
-        generate(dir, n);
+        bench::generateBenchTable(dir, n);
         if (only == QLatin1String("grid")) return gridOnly(dir);
         std::printf("table of %lld records in %s (generated in %.1f s)\n", static_cast<long long>(n),
                     qPrintable(dir), timer.elapsed() / 1000.0);
