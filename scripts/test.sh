@@ -33,7 +33,7 @@ if [ "${QB_SKIP_FUZZ:-0}" != 1 ]; then
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
   cmake --build build-fuzz -j "$JOBS"
   for fuzzer in build-fuzz/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
+    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
     corpus=$(mktemp -d)
     seeds="$ROOT/fuzz/corpus/${name#fuzz_}"
