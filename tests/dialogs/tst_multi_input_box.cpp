@@ -415,7 +415,8 @@ void TestMultiInputBox::dependentListOverTable()
     TdlgInputBox box;
     const QStringList lines{"Ciudad|Madrid||l|SELECT DISTINCT CIUDAD FROM CLIENTES ORDER BY CIUDAD",
                             "Cliente|||l|SELECT NOMBRE, CODIGO FROM CLIENTES WHERE CIUDAD = \"&1&\" ORDER BY NOMBRE|||2",
-                            "Roto|||l|SELECT NADA FROM NINGUNA"};
+                            "Roto|||l|SELECT NADA FROM NINGUNA",
+                            "Editable|||l|SELECT CODIGO FROM CLIENTES WHERE CIUDAD = '&1&' AND CODIGO < 20|1"};
     QString firstClient;
     QVERIFY(runBox(box, lines, [&](TdlgInputBox* dlg) {
         auto* city = static_cast<QComboBox*>(dlg->control(0));
@@ -429,12 +430,18 @@ void TestMultiInputBox::dependentListOverTable()
         QVERIFY(client->itemText(0).contains(" : "));
         QTest::keyClick(client, Qt::Key_Down);
         firstClient = client->currentText();
+        auto* editable = static_cast<QComboBox*>(dlg->control(3));
+        QVERIFY(editable->isEditable());
+        editable->setFocus();
+        QVERIFY(editable->count() > 0);  // the editable pick list is filled when entered too
+        QTest::keyClicks(editable, "77");
         pressEnter(dlg);
     }, {}, &q));
     QCOMPARE(box.GetInput(0), QString("Madrid"));
     QCOMPARE(box.GetInput(1), firstClient.section(':', 1).trimmed());
     QVERIFY(!box.GetInput(1).isEmpty());
     QCOMPARE(box.GetInput(2), QString());
+    QCOMPARE(box.GetInput(3), QString("77"));
     QCOMPARE(seam.countOf(ScriptedDialogService::Kind::Message), 1);  // the failing list's error
     QVERIFY(!q.Active());
 }
