@@ -126,17 +126,14 @@ void TestMultiInputBox::splitting_data()
     QTest::newRow("too short for brackets") << "L|[]" << QStringList{"L", "[]", "", "", "", "", "", ""};
     QTest::newRow("empty brackets") << "L|[]|h" << QStringList{"L", "", "h", "", "", "", "", ""};
     QTest::newRow("bracket not first") << "L|x[a]|h" << QStringList{"L", "x[a]", "h", "", "", "", "", ""};
-    QTest::newRow("nine fields") << "1|2|3|4|5|6|7|8|9" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8|9"};
+    QTest::newRow("nine fields") << "1|2|3|4|5|6|7|8|9" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};  // the ninth is ignored
 }
 
 void TestMultiInputBox::splitting()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
-    QStringList got = SplitInputLine(line);
-    if (fields.size() == 8 && fields[7] == "8|9")
-        fields[7] = "8";  // fields beyond the eighth are ignored
-    QCOMPARE(got, fields);
+    QCOMPARE(SplitInputLine(line), fields);
 }
 
 void TestMultiInputBox::defaultsAndAnswers()
