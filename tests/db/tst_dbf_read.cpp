@@ -56,6 +56,46 @@ QDateTime dt(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDat
 class TestDbfRead : public QObject {
     Q_OBJECT
 private slots:
+    // Dates are checked against the calendar: impossible days read as null.
+    void calendarDates_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("leap day") << QByteArray("20200229") << QVariant(QDate(2020, 2, 29));
+        QTest::newRow("leap day of 2000") << QByteArray("20000229") << QVariant(QDate(2000, 2, 29));
+        QTest::newRow("no leap day in 1900") << QByteArray("19000229") << QVariant();
+        QTest::newRow("no leap day in 2021") << QByteArray("20210229") << QVariant();
+        QTest::newRow("31 April") << QByteArray("20210431") << QVariant();
+        QTest::newRow("month 13") << QByteArray("20211301") << QVariant();
+        QTest::newRow("day 0") << QByteArray("20210100") << QVariant();
+        QTest::newRow("31 December") << QByteArray("99991231") << QVariant(QDate(9999, 12, 31));
+        QTest::newRow("year 1") << QByteArray("00010101") << QVariant(QDate(1, 1, 1));
+    }
+    void calendarDates()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QVariant, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("D.DBF"));
+        {
+            DbfDriver w;
+            w.create(path, {{QStringLiteral("F"), ftDate, 0, 0, false, {}}});
+            w.appendRecord({QDate(2001, 1, 1)});
+            w.close();
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray all = f.readAll();
+        const qsizetype at = all.indexOf("20010101");
+        QVERIFY(at > 0);
+        f.seek(at);
+        f.write(stored);
+        f.close();
+        DbfDriver r;
+        r.open(path, true);
+        QCOMPARE(r.value(0, 0), expected);
+    }
+
     void documentedValues_data()
     {
         QTest::addColumn<QString>("file");

@@ -763,10 +763,21 @@ QVariant DbfDriver::decode(const uchar* rec, int field) const
             n[i] = b[i] - '0';
         }
         const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-        if (year == 0)
+        const int month = n[4] * 10 + n[5];
+        const int day = n[6] * 10 + n[7];
+        // Validated and turned into a Julian day by hand: QDate(y, m, d) goes through the
+        // calendar machinery, which costs more than the rest of the decoding.
+        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (year == 0 || month < 1 || month > 12 || day < 1)
             return {};
-        const QDate date(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
-        return date.isValid() ? QVariant(date) : QVariant();
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+            return {};
+        const qint64 a = (14 - month) / 12;
+        const qint64 y = year + 4800 - a;
+        const qint64 m = month + 12 * a - 3;
+        const qint64 jd = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+        return QVariant(QDate::fromJulianDay(jd));
     }
     case Storage::Logical:
         switch (p[0]) {
