@@ -3,6 +3,11 @@
 #include "TfrmMain.h"
 
 #include "DataSetModel.h"
+#include "DateText.h"
+#include "MultiInputBox.h"
+#include "NumberText.h"
+#include "SQLView.h"
+#include "TableAdm.h"
 #include "EDBEngineError.h"
 #include "Glyphs.h"
 #include "SharedIni.h"
@@ -312,6 +317,7 @@ void TfrmMain::createControls()
     setStatusBar(bar);
 
     connect(sbtnLoadTableFromDirectory, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDirectoryClick(); });
+    connect(sbtnSQLQuery, &QToolButton::clicked, this, [this] { sbtnSQLQueryClick(); });
     connect(chkSetFilter, &QCheckBox::toggled, this, [this] { chkSetFilterClick(); });
     connect(chkSetUserSort, &QCheckBox::toggled, this, [this] { chkSetUserSortClick(); });
     connect(chkEditData, &QCheckBox::toggled, this, [this] { chkEditDataClick(); });
@@ -408,7 +414,7 @@ void TfrmMain::updateCommandStates()
     // Commands of windows not built yet (alias session, SQL, search, filter and sort
     // definitions, fill, printing, reports, charts, user forms, import/export, Firebird
     // tools, code catalogues, about box) stay disabled until their windows exist.
-    for (QToolButton* b : {sbtnLoadTableFromDataBase, sbtnGraphData, sbtnDesignUserForm, sbtnSQLQuery,
+    for (QToolButton* b : {sbtnLoadTableFromDataBase, sbtnGraphData, sbtnDesignUserForm,
                            sbtnFillData, sbtnSort, sbtnSearch, sbtnDefineFilter, sbtnPrint, sbtnPrintForm, sbtnReport})
         b->setEnabled(false);
     for (QAction* a : {mnuTableFromDataBase, Buildtablegenerator1, Setupgenerators1, BuildgeneratorsandIdtriggers1,
@@ -419,6 +425,7 @@ void TfrmMain::updateCommandStates()
         a->setEnabled(false);
     sbtnLoadTableFromDirectory->setEnabled(true);
     mnuTableFromDirectory->setEnabled(true);
+    sbtnSQLQuery->setEnabled(true);
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
     FiltrodeUsuario1->setEnabled(open);
@@ -595,6 +602,107 @@ bool TfrmMain::SelectReportTemplate(const QString& name, bool ask)
 }
 
 void TfrmMain::sbtnLoadTableFromDirectoryClick() { OpenTable(QString(), QString()); }
+
+namespace {
+
+QString withoutLeadingBlanks(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    return text.mid(i);
+}
+
+bool isQueryText(const QString& statement)
+{
+    return withoutLeadingBlanks(statement).toUpper().startsWith(QLatin1String("SELECT"));
+}
+
+} // namespace
+
+TfrmSQLView* TfrmMain::sqlView() const { return m_sqlView; }
+
+TfrmTableAdm* TfrmMain::lastQueryWindow() const { return m_lastQueryWindow; }
+
+TdlgInputBox* TfrmMain::sqlInputBox()
+{
+    if (!m_sqlInputBox) m_sqlInputBox = new TdlgInputBox(this);
+    return m_sqlInputBox;
+}
+
+void TfrmMain::sbtnSQLQueryClick()
+{
+    if (SqlText.isEmpty()) SqlText = QStringLiteral("SELECT * FROM ") + SqlTableName;
+    // The statement goes between brackets so that a "|" in it stays part of the value.
+    const QStringList lines{QStringLiteral("SQL Sentence|[%1]||m").arg(SqlText),
+                            QStringLiteral("Simple data view|False||b")};
+    TdlgInputBox* box = sqlInputBox();
+    if (!box->Execute(BaseCaption, lines, {}, nullptr, ioLabelsAbove)) return;
+    SqlText = box->GetInput(0);
+    if (!isQueryText(SqlText) || IsTrueText(box->GetInput(1))) {
+        RunSql(SqlText);
+        return;
+    }
+    const QString database = TblTable->DatabaseName().isEmpty() ? QrySQLResult->DatabaseName()
+                                                                : TblTable->DatabaseName();
+    auto* window = new TfrmTableAdm(nullptr, SharedIni());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_lastQueryWindow = window;
+    guarded([&] {
+        window->ShowQueryWindow(QStringLiteral("Consulta SQL"), TblTable->TableName(), database, QString(), nullptr,
+                                SqlText, 0);
+        window->setGridCaption(SqlText);
+    });
+}
+
+void TfrmMain::RunSql(const QString& statement)
+{
+    const bool query = isQueryText(statement);
+    bool reopen = false;
+    if (!query && TblTable->Active()) {
+        if (!postPendingEdit()) return;
+        TblTable->Close();
+        reopen = true;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const QDateTime start = QDateTime::currentDateTime();
+    try {
+        QrySQLResult->Close();
+        QrySQLResult->SQL() = QStringList{statement};
+        if (query) {
+            QrySQLResult->Open();
+            if (!m_sqlView) m_sqlView = new TfrmSQLView(DSSQLResult, this);
+            QString oneLine = statement;
+            oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            m_sqlView->setWindowTitle(QStringLiteral("Consulta SQL : ") + oneLine);
+            m_sqlView->show();
+            m_sqlView->raise();
+        } else {
+            QrySQLResult->ExecSQL();
+        }
+    } catch (const EDBEngineError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    m_panels[1]->setText(QStringLiteral("Last SQL time : ") + Elapsed(QDateTime::currentDateTime(), start)
+                         + QStringLiteral(" Seconds"));
+    if (reopen) {
+        try {
+            TblTable->Open();
+        } catch (const EDBEngineError& e) {
+            if (!error.isEmpty()) error += QLatin1Char('\n');
+            error += e.message();
+            CloseTable();
+        }
+        syncGridToCursor();
+    }
+    QApplication::restoreOverrideCursor();
+    guarded([this] { UpdateRecordCount(); });
+    if (!error.isEmpty()) dialogs().showError(this, error);
+}
 
 void TfrmMain::mnuTableCloseClick() { CloseTable(); }
 

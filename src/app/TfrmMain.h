@@ -35,6 +35,9 @@ class TQuery;
 class TScripFile;
 class TTable;
 class TfrmSplashWindow;
+class TfrmSQLView;
+class TfrmTableAdm;
+class TdlgInputBox;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -127,6 +130,17 @@ public:
     void mnuSQLHelpClick();
     void LocalSQL1Click();
     void dGrdTableDblClick();
+    // "Consulta SQL": asks for a statement; a non-query or a simple view goes to RunSql,
+    // any other SELECT opens a new query window that frees itself when closed.
+    void sbtnSQLQueryClick();
+    // Runs one typed statement on QrySQLResult: a query is shown in the SQL view window;
+    // anything else is executed with TblTable closed around it. Status panel 1 gets the
+    // time taken; an engine error is shown after the table is back.
+    void RunSql(const QString& statement);
+    // The input dialog of "Consulta SQL" (created on first use) and the windows it opened.
+    TdlgInputBox* sqlInputBox();
+    TfrmSQLView* sqlView() const;
+    TfrmTableAdm* lastQueryWindow() const;
 
     // The notice window of the last autoload (nullptr when none is shown).
     TfrmSplashWindow* noticeWindow() const { return m_notice; }
@@ -166,6 +180,9 @@ private:
     QWidget* m_desktop = nullptr;
     QLabel* m_panels[3] = {};
     QPointer<TfrmSplashWindow> m_notice;
+    QPointer<TdlgInputBox> m_sqlInputBox;
+    QPointer<TfrmSQLView> m_sqlView;
+    QPointer<TfrmTableAdm> m_lastQueryWindow;
     std::function<bool(const QUrl&)> m_openUrl;
     bool m_syncing = false;
     bool m_shownOnce = false;

@@ -1,0 +1,122 @@
+// The query window TfrmTableAdm: shows the result of one SELECT statement in a striped grid,
+// keeps named queries in a section of the script file, asks for the parameters of every
+// query and lets the user run, edit and store them. Only SELECT statements run here; the
+// caller opens it with ShowQueryWindow.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolButton;
+
+namespace qb {
+
+class IniFile;
+class TDataSource;
+class TDBGridEasy;
+class TDBNavigator;
+class TdlgInputBox;
+class TQuery;
+class TScripFile;
+class TTable;
+
+class TfrmTableAdm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Option bits of ShowQueryWindow.
+    enum Option : quint8 {
+        HideTools = 1, ShowReport = 2, ShowGraph = 4, EditRecordsOn = 8, ShowTotals = 16, FitWidth = 32
+    };
+    static constexpr quint8 kDefaultFlags = ShowReport | ShowGraph | EditRecordsOn;
+
+    // `settings`: where the window layout is restored from at creation and saved to at
+    // destruction (nullptr: not remembered).
+    explicit TfrmTableAdm(QWidget* owner = nullptr, IniFile* settings = nullptr);
+    ~TfrmTableAdm() override;
+
+    void ShowQueryWindow(const QString& caption, const QString& tableName, const QString& databaseName,
+                         const QString& sessionName, TScripFile* scripFile, const QString& section, quint8 flags,
+                         QMenuBar* menu = nullptr, bool mdiChild = false, QWidget* toolControl = nullptr);
+    // Runs a SELECT text in the result grid; any other text is refused with a message.
+    // False when refused or when the engine could not open it.
+    bool ExecuteSelect(const QString& sql, const QString& captionSuffix);
+    void LoadStoredQueries(const QString& section, const QString& defaultLine);
+    void FitWidthToColumns();
+    void ReopenQuery();
+
+    // Event handlers (callable by tests as the user's actions run them).
+    void sbtnExecSQLClick();
+    void mnuEditNewSQLClick();
+    void chkEditOnClick();
+    void dbgrdResultCellClick(const QModelIndex& cell);
+    void dbgrdResultDblClick();
+
+    // State.
+    quint8 Flags() const { return m_flags; }
+    bool EditRecords() const { return m_editRecords; }
+    const QStringList& QueryList() const { return m_queryList; }
+    QString CurrentSQL() const { return m_currentSQL; }
+    QString SectionName() const { return m_sectionName; }
+    QString GridCaption() const { return m_gridCaption; }
+    void setGridCaption(const QString& caption);
+    TScripFile* ScripFile() const { return m_scripFile; }
+    // The dialog used to edit stored queries (created on first use).
+    TdlgInputBox* inputBox();
+
+    // Data components and controls (named as the form's).
+    TTable* TblData = nullptr;
+    TQuery* QryData = nullptr;
+    TQuery* QryTotals = nullptr;
+    TQuery* QryOperations = nullptr;
+    TDataSource* DSQryData = nullptr;
+    TDataSource* DSTotals = nullptr;
+    QFrame *panSQLnav = nullptr, *panTools = nullptr, *panDBControls = nullptr, *panToolControl = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* cboSelection = nullptr;
+    QToolButton* sbtnExecSQL = nullptr;
+    QMenu* pmnuSQLSentences = nullptr;
+    QAction* mnuEditNewSQL = nullptr;
+    QAction* mnuPredefinedSQL = nullptr;   // "Predefinidos ...": the reports catalogue, not built yet
+    TDBNavigator* DBNavigator2 = nullptr;
+    QLabel* lblGridCaption = nullptr;
+    QToolButton *sbtnReport = nullptr, *sbtnGraph = nullptr;
+    QCheckBox* chkEditOn = nullptr;
+    TDBGridEasy* dbgrdResult = nullptr;
+    QFrame *panTotals = nullptr, *panTotalsInfo = nullptr, *panTotalsData = nullptr;
+    QPushButton* btnSumInfo = nullptr;
+    TDBGridEasy* dbGrdTotals = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    QString currentLine() const;
+    QString tableNameForDefault() const;
+    void syncGridToCursor();
+    void reopen(const std::function<void()>& whileClosed);
+    void syncCursorToGrid(const QModelIndex& cell);
+
+    IniFile* m_settings = nullptr;
+    TScripFile* m_scripFile = nullptr;
+    quint8 m_flags = kDefaultFlags;
+    bool m_editRecords = false;
+    QStringList m_queryList;
+    QString m_currentSQL;
+    QString m_sectionName;
+    QString m_gridCaption;
+    QString m_sessionName;
+    bool m_syncing = false;
+    QPointer<TdlgInputBox> m_inputBox;
+};
+
+} // namespace qb
