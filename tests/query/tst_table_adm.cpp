@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,7 @@ private slots:
     void parameterCaptions();
     void editableResultKeepsRecordAndMemoHint();
     void layoutRemembered();
+    void fitWidthToColumns();
 
     void runSqlUpdateReopensTable();
     void runSqlQueryShowsSqlView();
@@ -418,6 +420,19 @@ void TestTableAdm::layoutRemembered()
     }
     auto w = window(0);
     QCOMPARE(w->size(), QSize(500, 300));
+}
+
+void TestTableAdm::fitWidthToColumns()
+{
+    // Flag 32: the window narrows to its columns, and they all stay in view.
+    auto w = window(32, QStringLiteral("SELECT CODIGO, CIUDAD FROM CLIENTES"));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCoreApplication::processEvents();
+    QVERIFY2(w->width() < 400, qPrintable(QString::number(w->width())));
+    QCOMPARE(w->dbgrdResult->horizontalScrollBar()->maximum(), 0);
+    // Without it the width is left alone.
+    auto w2 = window(0, QStringLiteral("SELECT CODIGO, CIUDAD FROM CLIENTES"));
+    QVERIFY(w2->width() > w->width());
 }
 
 void TestTableAdm::runSqlUpdateReopensTable()
