@@ -279,7 +279,7 @@ void TestTableAdm::missingSectionGetsDefaultLine()
     QStringList lines;
     other.ReadSectionLines(QStringLiteral("Ventas"), lines);
     QCOMPARE(lines, QStringList{QStringLiteral("Todos los registros=SELECT * FROM CLIENTES")});
-    w.sbtnExecSQLClick();
+    QTest::keyClick(w.cboSelection, Qt::Key_Return);   // Enter in the selector runs it
     QCOMPARE(w.QryData->RecordCount(), 4);
     QCOMPARE(w.GridCaption(), QStringLiteral("Todos los registros "));   // no parameters: name and a blank
 }
@@ -355,6 +355,13 @@ void TestTableAdm::overwriteNeedsConfirmation()
     edit(QStringLiteral("Vacía"), QStringLiteral("   "));
     QCOMPARE(m_dialogs->countOf(ScriptedDialogService::Kind::Message), asked);
     QCOMPARE(w.QueryList().size(), 2);
+    // A name holding "=" cannot be a key: the write fails with a message, nothing is stored.
+    m_dialogs->answerButton(QMessageBox::Ok);
+    edit(QStringLiteral("a=b"), QStringLiteral("SELECT * FROM CLIENTES"));
+    QCOMPARE(m_dialogs->lastRequest().icon, QMessageBox::Critical);
+    QStringList lines;
+    TScripFile(m_script->FileName()).ReadSectionLines(QStringLiteral("Ventas"), lines);
+    QCOMPARE(lines.size(), 2);
 }
 
 void TestTableAdm::parameterCaptions()
