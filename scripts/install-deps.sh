@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase
   libsqlite3-dev libgl-dev
-  xvfb xauth poppler-utils
+  fonts-dejavu-core xvfb xauth poppler-utils
 )
 
 missing=()
