@@ -1,4 +1,4 @@
-// The multi-field input dialog: parses specification lines, lays the controls out in a
+// The multi-field input dialog: parses definition lines, lays the controls out in a
 // scrolling container, reads and validates the answers, fills lists from queries (also
 // lists that depend on earlier answers), runs the extended editor of X memos, and expands
 // "&...&" placeholders of SQL texts (AskParameters).

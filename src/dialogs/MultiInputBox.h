@@ -1,7 +1,7 @@
 // TdlgInputBox (unit MultiInputBox): the one dialog through which the program asks for a set
-// of values. Callers pass input specification lines ("label|default|hint|type|extra1..4"),
+// of values. Callers pass input definition lines ("label|default|hint|type|extra1..4"),
 // the dialog builds one labelled control per line, and accepted answers are read back by
-// position with GetInput. AskParameters expands "&...&" specification lines inside an SQL
+// position with GetInput. AskParameters expands "&...&" definition lines inside an SQL
 // text into the user's answers.
 #pragma once
 
@@ -30,7 +30,7 @@ enum TInputOption : quint8 {
     ioSkipEmptyLines = 128,
 };
 
-// What one specification line asked for, in line order.
+// What one definition line asked for, in line order.
 struct TControlSettings {
     QChar InputType;     // the type letter, upper case; headings too
     QString Caption;     // label as recorded: "\" and the "¬" mark kept, suffix removed
@@ -52,7 +52,7 @@ private:
     QString m_message;
 };
 
-// The eight fields of a specification line under the splitting rule: a rest of three or
+// The eight fields of a definition line under the splitting rule: a rest of three or
 // more characters whose first non-blank is "[" and that holds a "]" gives the text between
 // them (the rest up to the next "|" is dropped); otherwise the text up to the next "|",
 // untrimmed. Missing fields are empty.

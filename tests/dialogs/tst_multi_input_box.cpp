@@ -489,7 +489,7 @@ void TestMultiInputBox::extendedEditorFromQuery()
         QTest::keyClick(memo, Qt::Key_E, Qt::ControlModifier);
         QTest::keyClick(dlg->okButton(), Qt::Key_Space);
     }, {}, &q));
-    QCOMPARE(subLabels.size(), 3);  // one specification line per record of the first three
+    QCOMPARE(subLabels.size(), 3);  // one definition line per record of the first three
     QCOMPARE(box.GetInput(1), subLabels[0] + " x");
 }
 
@@ -680,7 +680,7 @@ void TestMultiInputBox::askParametersCancelAndPlain()
     });
     QCOMPARE(a.text, QString());
     QCOMPARE(a.summary, QString());
-    // A final "&" without partner is an empty specification line: a plain edit.
+    // A final "&" without partner is an empty definition line: a plain edit.
     runDialog([&] { a = AskParameters("A &", "x"); return true; }, [](TdlgInputBox* dlg) {
         QCOMPARE(dlg->InputCount(), 1);
         typeInto(dlg->control(0), "b");
