@@ -66,8 +66,7 @@ qint64 TBatchMove::Execute()
             TableDriver* drv = tmp.Driver();
             const QVector<FieldDef> out = drv->fieldDefs();
             drv->setBulkMode(true);
-            const bool toText = destInfo.suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) != 0 &&
-                                destInfo.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) != 0;
+            const bool toText = isTextTablePath(destPath);
             // Same format and layout: records are copied byte for byte.
             auto* srcTable = qobject_cast<TTable*>(Source);
             const bool raw = srcTable && Source->State() == dsBrowse && srcTable->Driver() &&
@@ -95,24 +94,22 @@ qint64 TBatchMove::Execute()
         }
         // Companions of the old table that the new one does not have are stale.
         const QString base = destInfo.completeBaseName();
-        for (const char* ext : {"DBT", "FPT", "MB", "PX", "SCH", "CPG"}) {
-            const QString c = resolveFileCaseInsensitive(destInfo.absolutePath(), base + QLatin1Char('.') + QLatin1String(ext));
-            if (QFileInfo::exists(c) && !produced.contains(QFileInfo(c).fileName().toUpper()) &&
-                (destInfo.suffix().toUpper() == QLatin1String("DBF") ? (ext[0] == 'D' || ext[0] == 'F' || ext[0] == 'C')
-                 : destInfo.suffix().toUpper() == QLatin1String("DB") ? (ext[0] == 'M' || ext[0] == 'P')
-                 : ext[0] == 'S'))
+        for (const QString& ext : companionExtensions(destPath)) {
+            const QString c = resolveFileCaseInsensitive(destInfo.absolutePath(), base + QLatin1Char('.') + ext);
+            if (QFileInfo::exists(c) && !produced.contains(QFileInfo(c).fileName().toUpper()))
                 QFile::remove(c);
         }
         IndexDefs::removeAll(resolvePathCaseInsensitive(destPath));
     } else {
         const bool destWasActive = Destination->Active();
         if (!destWasActive) Destination->Open();
+        const bool toText = isTextTablePath(Destination->FilePath());
         QVector<FieldDef> out;
         for (int i = 0; i < Destination->FieldCount(); ++i) out << Destination->Fields(i)->Def();
         Destination->DisableControls();
         try {
             for (qint64 r = 0; r < rows; ++r) {
-                const RecordValues values = convertRow(Source, r, out, r + 1, Destination->FilePath().endsWith(QLatin1String(".TXT"), Qt::CaseInsensitive));
+                const RecordValues values = convertRow(Source, r, out, r + 1, toText);
                 Destination->Append();
                 for (int i = 0; i < values.size(); ++i)
                     if (values[i].isValid()) Destination->setFieldValue(i, values[i]);

@@ -199,9 +199,8 @@ bool TDataSet::CanModify() const
     return Active() && internalCanModify(nullptr);
 }
 
-static void requireModify(const TDataSet* ds, bool canModify, const QString& reason)
+static void requireModify(bool canModify, const QString& reason)
 {
-    Q_UNUSED(ds);
     if (!canModify)
         throw EDBEngineError(reason.isEmpty()
             ? QStringLiteral("No se puede modificar un conjunto de datos de solo lectura")
@@ -213,7 +212,7 @@ void TDataSet::Edit()
     checkActive();
     if (m_state == dsEdit || m_state == dsInsert) return;
     QString reason;
-    requireModify(this, internalCanModify(&reason), reason);
+    requireModify(internalCanModify(&reason), reason);
     if (m_row < 0) {
         Insert();
         return;
@@ -230,7 +229,7 @@ void TDataSet::Insert()
     checkActive();
     checkBrowse();
     QString reason;
-    requireModify(this, internalCanModify(&reason), reason);
+    requireModify(internalCanModify(&reason), reason);
     m_buffer = RecordValues(FieldCount());
     internalInitRecord(m_buffer);
     m_editRow = -1;
@@ -244,7 +243,8 @@ void TDataSet::Post()
 {
     checkActive();
     if (m_state != dsEdit && m_state != dsInsert) return;
-    const qint64 row = internalPost(m_state == dsEdit ? m_editRow : -1, m_buffer);
+    const qint64 before = m_state == dsEdit ? m_editRow : -1;
+    const qint64 row = internalPost(before, m_buffer);
     const bool inserted = m_state == dsInsert;
     m_buffer.clear();
     m_editRow = -1;
@@ -256,9 +256,10 @@ void TDataSet::Post()
         resetCursor();
     }
     emit afterPost();
-    if (inserted) notifyDataChanged();
+    // A new record, or one that moved or left the view, changes the rows; otherwise only
+    // its own row changed.
+    if (inserted || row < 0 || row != before) notifyDataChanged();
     else if (m_disableCount == 0) emit rowChanged(m_row);
-    if (row < 0 || inserted) notifyDataChanged();
 }
 
 void TDataSet::Cancel()
@@ -281,7 +282,7 @@ void TDataSet::Delete()
     if (m_row < 0 || !internalRowExists(m_row))
         throw EDBEngineError(QStringLiteral("No se puede realizar esta operación en un conjunto de datos vacío"));
     QString reason;
-    requireModify(this, internalCanModify(&reason), reason);
+    requireModify(internalCanModify(&reason), reason);
     internalDelete(m_row);
     if (!internalRowExists(m_row)) {
         const qint64 n = internalRowCount();

@@ -385,9 +385,8 @@ void TTable::DeleteIndex(const QString& name)
     IndexDefs::remove(FilePath(), name);
 }
 
-static void applyView(TTable* t, const std::function<void()>& change, const std::function<void()>& undo)
+static void applyView(const std::function<void()>& change, const std::function<void()>& undo)
 {
-    Q_UNUSED(t);
     try {
         change();
     } catch (...) {
@@ -402,7 +401,7 @@ void TTable::setFilter(const QString& filter)
     const QString old = m_filter;
     m_filter = filter;
     if (!Active() || !m_filtered) return;
-    applyView(this, [this] { Refresh(); }, [this, old] { m_filter = old; rebuildOrder(); resetCursor(); });
+    applyView([this] { Refresh(); }, [this, old] { m_filter = old; rebuildOrder(); resetCursor(); });
 }
 
 void TTable::setFilterOptions(TFilterOptions options)
@@ -417,7 +416,7 @@ void TTable::setFiltered(bool filtered)
     if (filtered == m_filtered) return;
     m_filtered = filtered;
     if (!Active()) return;
-    applyView(this, [this] { Refresh(); }, [this, filtered] { m_filtered = !filtered; rebuildOrder(); resetCursor(); });
+    applyView([this] { Refresh(); }, [this, filtered] { m_filtered = !filtered; rebuildOrder(); resetCursor(); });
 }
 
 void TTable::Refresh()
@@ -479,11 +478,7 @@ void TTable::DeleteTable()
     const QFileInfo fi(path);
     const QString base = fi.completeBaseName();
     const QDir dir = fi.dir();
-    const QString ext = fi.suffix().toUpper();
-    QStringList companions;
-    if (ext == QLatin1String("DBF")) companions = {QStringLiteral("DBT"), QStringLiteral("FPT"), QStringLiteral("CPG"), QStringLiteral("MDX"), QStringLiteral("CDX")};
-    else if (ext == QLatin1String("DB")) companions = {QStringLiteral("MB"), QStringLiteral("PX"), QStringLiteral("VAL")};
-    else companions = {QStringLiteral("SCH")};
+    const QStringList companions = companionExtensions(path);
     if (!QFile::remove(path))
         throw EDBEngineError(QStringLiteral("No se puede borrar la tabla %1").arg(path));
     for (const QString& ext : companions) {

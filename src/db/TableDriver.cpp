@@ -18,6 +18,24 @@ void TableDriver::readRecord(qint64 phys, RecordValues& out) const
         out[i] = value(phys, i);
 }
 
+bool isTextTablePath(const QString& tablePath)
+{
+    const QString ext = QFileInfo(tablePath).suffix().toUpper();
+    return ext == QLatin1String("TXT") || ext == QLatin1String("CSV") || ext == QLatin1String("ASC");
+}
+
+QStringList companionExtensions(const QString& tablePath)
+{
+    const QString ext = QFileInfo(tablePath).suffix().toUpper();
+    if (ext == QLatin1String("DBF"))
+        return {QStringLiteral("DBT"), QStringLiteral("FPT"), QStringLiteral("CPG"), QStringLiteral("MDX"), QStringLiteral("CDX")};
+    if (ext == QLatin1String("DB"))
+        return {QStringLiteral("MB"), QStringLiteral("PX"), QStringLiteral("VAL")};
+    if (isTextTablePath(tablePath))
+        return {QStringLiteral("SCH")};
+    return {};
+}
+
 std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath)
 {
     const QString ext = QFileInfo(filePath).suffix().toUpper();
@@ -25,7 +43,7 @@ std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath)
         return std::make_unique<DbfDriver>();
     if (ext == QLatin1String("DB"))
         return std::make_unique<ParadoxDriver>();
-    if (ext == QLatin1String("TXT") || ext == QLatin1String("CSV") || ext == QLatin1String("ASC"))
+    if (isTextTablePath(filePath))
         return std::make_unique<TextDriver>();
     return nullptr;
 }

@@ -100,6 +100,11 @@ protected:
     bool m_bulk = false;
 };
 
+// Extensions of the files that belong to a table file beside it, by its format:
+// DBT/FPT/CPG/MDX/CDX for .DBF, MB/PX/VAL for .DB, SCH for text tables.
+QStringList companionExtensions(const QString& tablePath);
+// True for the extensions the text driver handles (.TXT, .CSV, .ASC).
+bool isTextTablePath(const QString& tablePath);
 // Driver for a file name by its extension (.DBF, .DB, .TXT, any case); nullptr if none.
 std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath);
 // The path of an existing file in `dir` whose name matches `fileName` ignoring case,

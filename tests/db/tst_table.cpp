@@ -420,6 +420,33 @@ private slots:
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("Peña Luisa"));
     }
 
+    void gridModelFollowsARecordThatMoves()
+    {
+        // An edit that moves a record to another place of the order refreshes every cached
+        // row, not only the one it lands on.
+        TTable t;
+        open(t);
+        t.DisableControls();
+        for (int i = 0; i < 600; ++i) {
+            t.Append();
+            t.FieldByName(QStringLiteral("CODIGO"))->setAsInteger(100 + i);
+            t.Post();
+        }
+        t.EnableControls();
+        t.AddIndex(QStringLiteral("POR_CODIGO"), {QStringLiteral("CODIGO")});
+        t.setIndexName(QStringLiteral("POR_CODIGO"));
+        TDataSource src;
+        src.setDataSet(&t);
+        DataSetModel model(&src);
+        const int last = model.rowCount() - 1;
+        QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);        // both ends are cached
+        QCOMPARE(model.data(model.index(last, 0)).toInt(), 699);
+        QVERIFY(model.setData(model.index(0, 0), 5000));            // code 1 moves to the end
+        QCOMPARE(model.data(model.index(last, 0)).toInt(), 5000);
+        QCOMPARE(model.data(model.index(last - 1, 0)).toInt(), 699);
+        QCOMPARE(model.data(model.index(0, 0)).toInt(), 2);
+    }
+
     void gridModelCacheIsBounded()
     {
         TTable t;

@@ -130,6 +130,11 @@ void TextDriver::flushPending()
     if (m_pending.isEmpty()) return;
     const QByteArray bytes = m_pending;
     m_pending.clear();
+    appendToFile(bytes);
+}
+
+void TextDriver::appendToFile(const QByteArray& bytes)
+{
     QFile f(m_path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
@@ -538,34 +543,13 @@ qint64 TextDriver::appendRecord(const RecordValues& values)
         // Blank lines after the last record: drop them so that the new line is the last one.
         flushPending();
         rewrite(m_data.left(end) + line);
-    } else if (m_bulk) {
-        const bool fixEnd = m_data.size() > bom && !m_data.endsWith('\n');
-        const QByteArray bytes = fixEnd ? kEol + line : line;
-        if (fixEnd) {
-            if (m_bodyStart == m_data.size()) m_bodyStart += kEol.size();
-            m_lineStart.last() += kEol.size();
-        }
-        m_pending += bytes;
-        m_data += bytes;
-        m_lineStart.append(m_data.size());
-        m_cachedPhys = -1;
-        if (m_pending.size() >= (8 << 20)) flushPending();
     } else {
         const bool fixEnd = m_data.size() > bom && !m_data.endsWith('\n');
         const QByteArray bytes = fixEnd ? kEol + line : line;
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
-        const qint64 before = f.size();
-        bool ok = f.write(bytes) == bytes.size() && f.flush();
-#ifdef Q_OS_UNIX
-        ok = ok && ::fsync(f.handle()) == 0;
-#endif
-        if (!ok) {
-            const QString why = f.errorString();
-            f.resize(before);
-            throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, why));
-        }
+        // In bulk mode the bytes wait in m_pending; otherwise they reach the file first,
+        // so that a failed write leaves the table as it was.
+        if (m_bulk) m_pending += bytes;
+        else appendToFile(bytes);
         if (fixEnd) {
             // The line end now closes the last line, which may be the header line.
             if (m_bodyStart == m_data.size()) m_bodyStart += kEol.size();
@@ -574,6 +558,7 @@ qint64 TextDriver::appendRecord(const RecordValues& values)
         m_data += bytes;
         m_lineStart.append(m_data.size());
         m_cachedPhys = -1;
+        if (m_pending.size() >= (8 << 20)) flushPending();
     }
     growSizes(values);
     return physicalCount() - 1;

@@ -93,6 +93,8 @@ private:
     mutable qint64 m_cachedPhys = -1;
     QByteArray m_pending;      // appended lines not yet written (bulk mode)
     void flushPending();
+    // Appends bytes to the file and syncs it; on failure the file is cut back.
+    void appendToFile(const QByteArray& bytes);
     mutable RecordValues m_cachedValues;
 };
 
