@@ -195,6 +195,23 @@ void TQuery::setCodePage(int codePage)
     m_codePage = codePage;
 }
 
+void TQuery::setProgressHandler(std::function<bool()> handler) { m_progress = std::move(handler); }
+
+void TQuery::Cancel() { m_cancel.store(true); }
+
+int TQuery::progressThunk(void* self)
+{
+    auto* q = static_cast<TQuery*>(self);
+    if (q->m_cancel.exchange(false)) return 1;
+    return q->m_progress && q->m_progress() ? 1 : 0;
+}
+
+void TQuery::watchProgress(sqlite3* db)
+{
+    m_cancel.store(false);
+    sqlite3_progress_handler(db, kProgressSteps, &TQuery::progressThunk, this);
+}
+
 QString TQuery::statementText() const { return m_sql.join(QLatin1Char('\n')); }
 
 void TQuery::ExecSQL()
@@ -205,6 +222,7 @@ void TQuery::ExecSQL()
         const QVector<Token> tokens = singleStatement(statementText());
         const StatementKind kind = classify(tokens);
         SqlSession session(SqlSession::resolveDatabaseFolder(m_databaseName), m_codePage);
+        watchProgress(session.db());
         switch (kind) {
         case StatementKind::CreateTable: createTable(session, parseCreateTable(tokens), m_codePage); return;
         case StatementKind::DropTable: {
@@ -229,7 +247,7 @@ void TQuery::ExecSQL()
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(session.db()));
+            const QString msg = SqlSession::errorText(session.db());
             sqlite3_finalize(stmt);
             throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(msg));
         }
@@ -246,6 +264,7 @@ void TQuery::execute(QVector<FieldDef>* fields)
     if (classify(tokens) != StatementKind::Select)
         throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
     auto session = std::make_unique<SqlSession>(SqlSession::resolveDatabaseFolder(m_databaseName), m_codePage);
+    watchProgress(session->db());
     const Statement st = rewriteStatement(tokens, session->resolver());
     session->attachTables(st.tables);
 
@@ -278,7 +297,7 @@ void TQuery::execute(QVector<FieldDef>* fields)
     if (needRow) {
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(session->db()));
+            const QString msg = SqlSession::errorText(session->db());
             sqlite3_finalize(stmt);
             throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(msg));
         }

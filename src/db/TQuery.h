@@ -9,7 +9,11 @@
 #include "TDataSet.h"
 
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <memory>
+
+struct sqlite3;
 
 namespace qb {
 
@@ -49,6 +53,14 @@ public:
     // Runs the SELECT again, keeping the current row number where it still exists.
     void Refresh();
 
+    // Called every few thousand steps while a statement of a folder database runs (Open,
+    // ExecSQL, fetching rows, counting them); returning true interrupts it, and the call
+    // that ran it raises EDBEngineError "Error SQL: Consulta cancelada por el usuario".
+    // A handler may process window events. An interrupted ExecSQL changes nothing.
+    void setProgressHandler(std::function<bool()> handler);
+    // Interrupts the statement running now or the next one checked (safe from any thread).
+    void Cancel();
+
 protected:
     void internalOpen(QVector<FieldDef>& fields) override;
     void internalClose() override;
@@ -62,6 +74,9 @@ protected:
     qint64 internalRowOfBookmark(TBookmark bookmark) override;
 
 private:
+    static constexpr int kProgressSteps = 20000;
+    static int progressThunk(void* self);
+    void watchProgress(sqlite3* db);
     void checkInactive(const char* what) const;
     QString statementText() const;
     void execute(QVector<FieldDef>* fields);
@@ -75,6 +90,8 @@ private:
     bool m_requestLive = false;
     int m_codePage = 0;
     qint64 m_rowsAffected = 0;
+    std::function<bool()> m_progress;
+    std::atomic<bool> m_cancel{false};
 
     std::unique_ptr<sql::SqlSession> m_session;
     std::unique_ptr<sql::ResultRows> m_rows;

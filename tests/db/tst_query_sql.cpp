@@ -113,6 +113,7 @@ private slots:
     void indexes();
     void failedStatementChangesNothing_data();
     void failedStatementChangesNothing();
+    void cancelledStatement();
     void liveResult();
     void notLive_data();
     void notLive();
@@ -367,6 +368,43 @@ void TestQuerySql::failedStatementChangesNothing()
     QVERIFY2(error.startsWith(QStringLiteral("Error SQL: ")), qPrintable(error));
     QCOMPARE(select(dir.path(), table), before);
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.qbsql-bak")}, QDir::Files), QStringList());
+}
+
+// A progress handler that says "stop" interrupts a slow SELECT and an UPDATE part-way; the
+// UPDATE leaves the table as it was and the query can run again afterwards.
+void TestQuerySql::cancelledStatement()
+{
+    QTemporaryDir dir;
+    QVector<RecordValues> rows;
+    for (int k = 1; k <= 3000; ++k) rows << RecordValues{k, k * 1.5, QStringLiteral("fila %1").arg(k)};
+    makeTable(dir.path(), QStringLiteral("T.DBF"), {
+        {QStringLiteral("K"), ftInteger, 9, 0, false, {}}, {QStringLiteral("N"), ftBCD, 10, 2, false, {}},
+        {QStringLiteral("S"), ftString, 20, 0, false, {}}}, rows);
+    const QString before = select(dir.path(), QStringLiteral("SELECT * FROM T.DBF"));
+
+    TQuery q;
+    q.setDatabaseName(dir.path());
+    int calls = 0;
+    int stopAt = 3;
+    q.setProgressHandler([&] { return ++calls >= stopAt; });
+    q.SQL().append(QStringLiteral("SELECT COUNT(*) FROM T.DBF a, T.DBF b WHERE a.N + b.N > 10"));
+    QCOMPARE(errorOf([&] { q.Open(); }), QStringLiteral("Error SQL: Consulta cancelada por el usuario"));
+    QVERIFY(!q.Active());
+    QCOMPARE(calls, 3);
+
+    calls = 0;
+    stopAt = 1;
+    q.SQL().clear();
+    q.SQL().append(QStringLiteral("UPDATE T.DBF SET S = 'cambiado', N = N + 1"));
+    QCOMPARE(errorOf([&] { q.ExecSQL(); }), QStringLiteral("Error SQL: Consulta cancelada por el usuario"));
+    QCOMPARE(select(dir.path(), QStringLiteral("SELECT * FROM T.DBF")), before);
+
+    q.setProgressHandler({});
+    q.Cancel(); // asked before the statement starts: the next run starts clean
+    q.SQL().clear();
+    q.SQL().append(QStringLiteral("SELECT COUNT(*) FROM T.DBF"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsInteger(), 3000);
 }
 
 void TestQuerySql::liveResult()

@@ -1,5 +1,6 @@
 // Lazily stepped, bounded-memory rows of a SELECT (see ResultRows.h).
 #include "ResultRows.h"
+#include "SqlSession.h"
 
 #include "EDBEngineError.h"
 #include "SqlTypes.h"
@@ -22,7 +23,7 @@ ResultRows::~ResultRows()
 
 void ResultRows::fail() const
 {
-    throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(SqlSession::errorText(m_db)));
 }
 
 bool ResultRows::stepOne()

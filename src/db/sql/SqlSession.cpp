@@ -142,7 +142,13 @@ sqlite3_stmt* SqlSession::prepareUser(const QString& sql)
 
 void SqlSession::throwLastError() const
 {
-    throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(m_db)));
+}
+
+QString SqlSession::errorText(sqlite3* db)
+{
+    if (sqlite3_errcode(db) == SQLITE_INTERRUPT) return QStringLiteral("Consulta cancelada por el usuario");
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 int SqlSession::authorize(void* self, int action, const char* a, const char* b, const char*, const char*)

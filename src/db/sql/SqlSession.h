@@ -42,6 +42,9 @@ public:
     // Prepares a user statement under the authorizer; EDBEngineError "Error SQL: ..." on failure.
     sqlite3_stmt* prepareUser(const QString& sql);
     [[noreturn]] void throwLastError() const;
+    // The connection's last error as the user reads it; an interrupted statement reads
+    // "Consulta cancelada por el usuario".
+    static QString errorText(sqlite3* db);
 
     // For the module.
     QString pendingPath(int key) const { return m_pending.value(key); }
