@@ -17,6 +17,7 @@
 #include <QSet>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace qb {
 
@@ -169,12 +170,22 @@ NewColumn columnFor(const FieldDef& f, const QString& path)
     }
 }
 
+// Today's date as the header stores it. Asking the clock for the local date reads the time
+// zone each time, so the answer is kept until the next local midnight.
 void headerDate(char* p)
 {
-    const QDate today = QDate::currentDate();
-    p[0] = char(std::clamp(today.year() - 1900, 0, 255));
-    p[1] = char(today.month());
-    p[2] = char(today.day());
+    thread_local qint64 validFrom = 0, validUntil = 0;
+    thread_local char bytes[3] = {};
+    const qint64 now = qint64(std::time(nullptr));
+    if (now < validFrom || now >= validUntil) {
+        const QDate today = QDate::currentDate();
+        bytes[0] = char(std::clamp(today.year() - 1900, 0, 255));
+        bytes[1] = char(today.month());
+        bytes[2] = char(today.day());
+        validFrom = now;
+        validUntil = QDateTime(today.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
+    }
+    std::memcpy(p, bytes, 3);
 }
 
 } // namespace
@@ -574,6 +585,12 @@ void DbfDriver::updateRecord(qint64 phys, const RecordValues& values)
     if (!m_file.write(m_headerLength + phys * m_recordLength, rec.constData(), rec.size(), &err))
         throwWrite(err);
     writeHeaderCount(-1);
+}
+
+void DbfDriver::setWriteObserver(const DbfWriteObserver& observer)
+{
+    m_file.setWriteObserver(observer);
+    m_memo.setWriteObserver(observer);
 }
 
 void DbfDriver::deleteRecord(qint64 phys)

@@ -1,7 +1,8 @@
-// Memory-mapped access to dBASE table and memo files with unbuffered positional writes.
-// MAP_SHARED makes bytes written with pwrite() visible through the mapping at once, so the
-// reader never sees stale data; the mapping is reserved larger than the file so that a
-// long run of appends re-maps only now and then.
+// Memory-mapped access to dBASE table and memo files. MAP_SHARED makes bytes written with
+// pwrite() visible through the mapping at once and bytes stored through the mapping part
+// of the file, so in-place writes (record updates, header fields) cost a memcpy instead of
+// a system call; the mapping is reserved larger than the file so that a long run of
+// appends re-maps only now and then.
 #include "DbfFile.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ DbfFile::~DbfFile() { close(); }
 bool DbfFile::open(const QString& path, bool writable, QString* error)
 {
     close();
+    m_path = path;
     const QByteArray native = path.toLocal8Bit();
     m_fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_fd < 0) {
@@ -78,7 +80,7 @@ bool DbfFile::mapAtLeast(qint64 length, QString* error)
     if (m_writable)
         want = length + std::max<qint64>(length / 2, 1 << 20);
     want = (want + kPage - 1) / kPage * kPage;
-    void* p = ::mmap(nullptr, size_t(want), PROT_READ, MAP_SHARED, m_fd, 0);
+    void* p = ::mmap(nullptr, size_t(want), m_writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, m_fd, 0);
     if (p == MAP_FAILED) {
         if (error) *error = errnoText(errno);
         return false;
@@ -95,6 +97,15 @@ bool DbfFile::write(qint64 offset, const void* bytes, qint64 len, QString* error
     if (m_fd < 0 || !m_writable) {
         if (error) *error = QStringLiteral("archivo abierto sólo para lectura");
         return false;
+    }
+    if (m_observer && !m_observer(m_path, offset, len, m_map, m_size)) {
+        if (error) *error = QStringLiteral("no se pudo guardar el contenido anterior para deshacer el cambio");
+        return false;
+    }
+    if (m_map && offset >= 0 && len >= 0 && offset + len <= m_size) {
+        // Inside the file: the mapping's pages are the file's pages.
+        std::memcpy(m_map + offset, bytes, size_t(len));
+        return true;
     }
     const char* p = static_cast<const char*>(bytes);
     qint64 done = 0;

@@ -1,12 +1,20 @@
-// A table or memo file held open for the dBASE driver: read through a shared read-only
-// memory mapping, written with plain pwrite() calls that reach the file before returning.
-// The mapping is grown (re-mapped) when a write extends the file past the mapped length.
+// A table or memo file held open for the dBASE driver: read through a shared memory
+// mapping; bytes inside the file are written through the mapping (writable when the file
+// is), writes that grow the file with pwrite(). Either way they are in the file's page cache
+// when write() returns. The mapping is grown (re-mapped) when the file outgrows it.
 #pragma once
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace qb {
+
+// Told about each write before it reaches the file: the file's path, the range about to be
+// written, the file's current bytes [0, size) and its size. Returning false cancels the
+// write (it then fails with nothing written). Used to keep the bytes a write overwrites.
+using DbfWriteObserver =
+    std::function<bool(const QString& path, qint64 offset, qint64 length, const uchar* data, qint64 size)>;
 
 class DbfFile {
 public:
@@ -27,10 +35,14 @@ public:
 
     // Writes `len` bytes at `offset` (growing the file if needed). False + *error on failure.
     bool write(qint64 offset, const void* bytes, qint64 len, QString* error);
+    // Observer of the writes that follow (an empty one: none). Kept across close()/open().
+    void setWriteObserver(DbfWriteObserver observer) { m_observer = std::move(observer); }
 
 private:
     bool mapAtLeast(qint64 length, QString* error);
 
+    QString m_path;
+    DbfWriteObserver m_observer;
     int m_fd = -1;
     bool m_writable = false;
     uchar* m_map = nullptr;

@@ -25,6 +25,7 @@ public:
     Kind kind() const { return m_kind; }
     int blockSize() const { return m_blockSize; }
     QString path() const { return m_path; }
+    void setWriteObserver(DbfWriteObserver observer) { m_file.setWriteObserver(std::move(observer)); }
 
     // Contents of the memo starting at `block`; nullopt when the block number is out of
     // range or the memo runs past the end of the file. *isText: FPT type 1 or any DBT memo.

@@ -5,6 +5,7 @@
 #include "SqlSession.h"
 #include "SqlTypes.h"
 #include "ValueText.h"
+#include "dbase/DbfDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ int xDisconnect(sqlite3_vtab* p)
     auto* vt = static_cast<TableVtab*>(p);
     vt->session->unregisterVtab(vt);
     try {
-        if (!vt->backups.isEmpty()) vt->restoreBackups();
+        if (vt->changing) vt->undoChange();
         if (vt->driver) vt->driver->close();
     } catch (...) {
     }
@@ -265,7 +266,7 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         QString why;
         if (!vt->driver->isWritable(&why))
             throw EDBEngineError(why.isEmpty() ? QStringLiteral("la tabla %1 no se puede modificar").arg(vt->path) : why);
-        vt->backupFiles();
+        vt->beginChange();
         TableDriver* d = vt->driver.get();
         if (argc == 1) {
             const qint64 orig = sqlite3_value_int64(argv[0]) - 1;
@@ -311,8 +312,7 @@ int xSync(sqlite3_vtab*) { return SQLITE_OK; }
 int xCommit(sqlite3_vtab* p)
 {
     auto* vt = static_cast<TableVtab*>(p);
-    vt->dropBackups();
-    vt->deletedPhys.clear();
+    vt->endChange();
     return SQLITE_OK;
 }
 
@@ -320,7 +320,7 @@ int xRollback(sqlite3_vtab* p)
 {
     auto* vt = static_cast<TableVtab*>(p);
     try {
-        vt->restoreBackups();
+        vt->undoChange();
     } catch (const EDBEngineError& e) {
         setError(p, e.message());
         return SQLITE_ERROR;
@@ -364,14 +364,28 @@ void TableVtab::openDriver(bool forWriting)
     writable = forWriting;
 }
 
+void TableVtab::beginChange()
+{
+    if (changing) return;
+    if (auto* dbf = dynamic_cast<DbfDriver*>(driver.get())) {
+        undo.clear();
+        dbf->setWriteObserver([this](const QString& file, qint64 offset, qint64 length, const uchar* data, qint64 size) {
+            return undo.save(file, offset, length, data, size);
+        });
+    } else {
+        backupFiles();
+    }
+    changing = true;
+}
+
 void TableVtab::backupFiles()
 {
-    if (!backups.isEmpty()) return;
     for (const QString& file : companionsOf(path)) {
         const QString copy = file + QStringLiteral(".qbsql-bak");
         QFile::remove(copy);
         if (!QFile::copy(file, copy)) {
-            dropBackups();
+            for (const auto& b : backups) QFile::remove(b.second);
+            backups.clear();
             throw EDBEngineError(QStringLiteral("No se puede escribir en la tabla %1: no se pudo guardar la copia de seguridad %2")
                                      .arg(path, copy));
         }
@@ -379,19 +393,24 @@ void TableVtab::backupFiles()
     }
 }
 
-void TableVtab::dropBackups()
+void TableVtab::endChange()
 {
+    if (auto* dbf = dynamic_cast<DbfDriver*>(driver.get())) dbf->setWriteObserver({});
+    undo.clear();
     for (const auto& b : backups) QFile::remove(b.second);
     backups.clear();
+    deletedPhys.clear();
+    changing = false;
 }
 
-void TableVtab::restoreBackups()
+void TableVtab::undoChange()
 {
     deletedPhys.clear();
-    if (backups.isEmpty()) return;
+    if (!changing) return;
+    changing = false;
     if (driver) driver->close();
     driver.reset();
-    QStringList failed;
+    QStringList failed = undo.restore();
     for (const auto& b : backups)
         if (std::rename(QFile::encodeName(b.second).constData(), QFile::encodeName(b.first).constData()) != 0)
             failed << b.first;

@@ -4,12 +4,14 @@
 //   CREATE VIRTUAL TABLE "CLIENTES.DBF" USING qbtable(0);
 //   SELECT NOMBRE FROM "CLIENTES.DBF" WHERE rowid = 12;   -- physical record 12, one read
 //   UPDATE "CLIENTES.DBF" SET SALDO = 0 WHERE CIUDAD = 'Quito';
-// rowid is the 1-based physical record number. A writing statement copies the table's
-// files aside before its first change and puts them back when the statement fails, so a
-// statement changes all its rows or none.
+// rowid is the 1-based physical record number. A writing statement changes all its rows or
+// none: on dBASE tables it keeps the bytes each write overwrites (UndoLog) and writes them
+// back when the statement fails; other formats copy the table's files aside before the first
+// change and put the copies back.
 #pragma once
 
 #include "TableDriver.h"
+#include "UndoLog.h"
 
 #include <sqlite3.h>
 #include <memory>
@@ -28,15 +30,19 @@ struct TableVtab : sqlite3_vtab {
     bool writable = false;
     QVector<FieldDef> defs;
     // State of the writing statement in progress.
-    QVector<QPair<QString, QString>> backups;   // (file, copy)
+    bool changing = false;                      // the statement has begun to change the table
+    UndoLog undo;                               // what the statement's writes overwrote (dBASE)
+    QVector<QPair<QString, QString>> backups;   // (file, copy), formats without an undo log
     std::vector<qint64> deletedPhys;            // sorted; for drivers that remove slots
 
     void openDriver(bool forWriting);
-    // Backs up the files before the first change of a statement.
+    // Before the first change of a statement: starts the undo log or backs up the files.
+    void beginChange();
     void backupFiles();
-    void dropBackups();
-    // Puts the backed-up files back and reopens the table.
-    void restoreBackups();
+    // The statement succeeded: forgets the undo log and the copies.
+    void endChange();
+    // The statement failed: puts the files back as they were and reopens the table.
+    void undoChange();
     // The current slot of a record known to SQLite by its slot at the start of the statement.
     qint64 currentPhys(qint64 phys) const;
 };

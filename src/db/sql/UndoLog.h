@@ -1,0 +1,58 @@
+// Before-images of the bytes a writing SQL statement overwrites in a table's files, so that
+// a statement failing or cancelled part-way can put every file back byte for byte: the
+// saved ranges are written back newest first and each file is cut to its size before the
+// first change. Kept in memory; past a few tens of MB, older parts move to a temporary file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTemporaryFile;
+
+namespace qb::sql {
+
+class UndoLog {
+public:
+    UndoLog();
+    ~UndoLog();
+    UndoLog(const UndoLog&) = delete;
+    UndoLog& operator=(const UndoLog&) = delete;
+
+    // Called before a write of [offset, offset + length) to `path`, whose current bytes are
+    // data[0, size). Keeps what the write overwrites of the file as it was before the first
+    // change (the file's first bytes, its header, are kept once). False when it could not.
+    bool save(const QString& path, qint64 offset, qint64 length, const unsigned char* data, qint64 size);
+    bool isEmpty() const { return m_files.empty(); }
+    // Bytes held in memory and in the temporary file.
+    qint64 bytesKept() const { return m_spilled + qint64(m_buffer.size()); }
+
+    // Puts the files back; they must not be open for writing elsewhere. Returns the files
+    // that could not be restored. Forgets everything afterwards.
+    QStringList restore();
+    void clear();
+
+    // In-memory bytes past which the log moves to a temporary file.
+    static constexpr qint64 kMemoryLimit = 32 << 20;
+    static constexpr qint64 kHeadBytes = 4096;
+
+private:
+    struct File {
+        QString path;
+        qint64 originalSize = 0;
+        qint64 headKept = 0; // [0, headKept) saved when the file was first seen
+    };
+    int fileIndex(const QString& path, const unsigned char* data, qint64 size);
+    void append(int file, qint64 offset, const unsigned char* bytes, qint64 length);
+    bool spill();
+
+    std::vector<File> m_files;
+    std::string m_buffer;                   // entries: Entry header, then its bytes
+    std::unique_ptr<QTemporaryFile> m_spill;
+    std::vector<qint64> m_chunks;           // sizes of the chunks moved to m_spill, in order
+    qint64 m_spilled = 0;
+};
+
+} // namespace qb::sql
