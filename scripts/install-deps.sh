@@ -8,6 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase
+  postgresql firebird3.0-server-core firebird3.0-utils
   libsqlite3-dev libgl-dev
   fonts-dejavu-core xvfb xauth poppler-utils
 )

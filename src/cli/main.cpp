@@ -8,12 +8,14 @@
 #include "EDBEngineError.h"
 #include "TBatchMove.h"
 #include "TQuery.h"
+#include "TSession.h"
 #include "TTable.h"
 #include "ValueText.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTime>
 #include <charconv>
@@ -29,8 +31,10 @@ int usage()
     std::fputs("uso: quillbrook-cli info TABLA\n"
                "     quillbrook-cli cat TABLA [--csv] [--limit N]\n"
                "     quillbrook-cli copy ORIGEN DESTINO\n"
-               "     quillbrook-cli sql CARPETA SENTENCIA [--csv] [--limit N]\n"
-               "opciones: --codepage N   lee el origen con la página de códigos N\n", stderr);
+               "     quillbrook-cli sql CARPETA|ALIAS SENTENCIA [--csv] [--limit N]\n"
+               "opciones: --codepage N   lee el origen con la página de códigos N\n"
+               "          --aliases ARCHIVO   archivo de alias (por omisión aliases.ini en\n"
+               "                              $QUILLBROOK_HOME o ~/.config/quillbrook)\n", stderr);
     return 2;
 }
 
@@ -233,16 +237,24 @@ int main(int argc, char** argv)
     bool csv = false;
     qint64 limit = -1;
     int codePage = 0;
+    QString aliasFile;
     QStringList pos;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--csv")) csv = true;
         else if (a == QLatin1String("--limit") && i + 1 < args.size()) limit = args[++i].toLongLong();
         else if (a == QLatin1String("--codepage") && i + 1 < args.size()) codePage = args[++i].toInt();
+        else if (a == QLatin1String("--aliases") && i + 1 < args.size()) aliasFile = args[++i];
         else if (a.startsWith(QLatin1String("--"))) return usage();
         else pos << a;
     }
     if (pos.isEmpty()) return usage();
+    if (aliasFile.isEmpty()) {
+        const QString home = qEnvironmentVariable("QUILLBROOK_HOME");
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+        aliasFile = (home.isEmpty() ? config + QStringLiteral("/quillbrook") : home) + QStringLiteral("/aliases.ini");
+    }
+    Session().setAliasFile(aliasFile);
     const QString cmd = pos.takeFirst();
     try {
         if (cmd == QLatin1String("sql")) {

@@ -4,7 +4,9 @@
 
 #include "EDBEngineError.h"
 #include "IndexDefs.h"
+#include "TSession.h"
 #include "TTable.h"
+#include "server/ServerRows.h"
 #include "sql/ResultRows.h"
 #include "sql/SqlRewriter.h"
 #include "sql/SqlSession.h"
@@ -218,6 +220,14 @@ void TQuery::ExecSQL()
 {
     if (Active()) Close();
     m_rowsAffected = 0;
+    if (Session().isServerDatabase(m_databaseName)) {
+        if (statementText().trimmed().isEmpty()) throw EDBEngineError(QStringLiteral("Error SQL: la sentencia está vacía"));
+        auto conn = Session().connect(m_databaseName);
+        QSqlQuery q = conn->run(serverStatementText(statementText()));
+        static const QStringList changes = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("MERGE")};
+        if (changes.contains(ServerConnection::firstWord(statementText()))) m_rowsAffected = std::max(0, q.numRowsAffected());
+        return;
+    }
     try {
         const QVector<Token> tokens = singleStatement(statementText());
         const StatementKind kind = classify(tokens);
@@ -260,6 +270,22 @@ void TQuery::ExecSQL()
 
 void TQuery::execute(QVector<FieldDef>* fields)
 {
+    if (Session().isServerDatabase(m_databaseName)) {
+        const QString word = ServerConnection::firstWord(statementText());
+        if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
+            throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
+        m_live = false;
+        m_notLiveReason = QStringLiteral("Las consultas sobre una base de datos de servidor son de solo lectura; "
+                                         "abra la tabla para modificarla");
+        auto conn = Session().connect(m_databaseName);
+        auto rows = std::make_unique<ServerRows>(*conn, statementText());
+        m_fields = rows->fields();
+        m_origin = QVector<int>(m_fields.size(), -1);
+        m_serverRows = std::move(rows);
+        m_server = std::move(conn);
+        if (fields) *fields = m_fields;
+        return;
+    }
     const QVector<Token> tokens = singleStatement(statementText());
     if (classify(tokens) != StatementKind::Select)
         throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
@@ -346,12 +372,16 @@ void TQuery::internalOpen(QVector<FieldDef>& fields)
     } catch (const EDBEngineError& e) {
         m_rows.reset();
         m_session.reset();
+        m_serverRows.reset();
+        m_server.reset();
         rethrowFramed(e);
     }
 }
 
 void TQuery::internalClose()
 {
+    m_serverRows.reset();
+    m_server.reset();
     m_rows.reset();
     m_session.reset();
     m_live = false;
@@ -369,17 +399,31 @@ void TQuery::rerunAfterWrite()
     const qint64 row = currentRow();
     m_rows.reset();
     m_session.reset();
+    m_serverRows.reset();
+    m_server.reset();
     execute(nullptr);
     if (row >= 0 && internalRowExists(row)) setCurrentRow(row);
     else resetCursor();
     notifyDataChanged();
 }
 
-qint64 TQuery::internalRowCount() { return m_rows ? m_rows->count() : 0; }
+qint64 TQuery::internalRowCount()
+{
+    if (m_serverRows) return m_serverRows->count();
+    return m_rows ? m_rows->count() : 0;
+}
 
-bool TQuery::internalRowExists(qint64 row) { return m_rows && m_rows->exists(row); }
+bool TQuery::internalRowExists(qint64 row)
+{
+    if (m_serverRows) return m_serverRows->exists(row);
+    return m_rows && m_rows->exists(row);
+}
 
-QVariant TQuery::internalValue(qint64 row, int field) { return m_rows ? m_rows->value(row, field) : QVariant(); }
+QVariant TQuery::internalValue(qint64 row, int field)
+{
+    if (m_serverRows) return m_serverRows->value(row, field);
+    return m_rows ? m_rows->value(row, field) : QVariant();
+}
 
 bool TQuery::internalCanModify(QString* reason) const
 {
@@ -445,6 +489,7 @@ TBookmark TQuery::internalBookmark(qint64 row) const { return row; }
 
 qint64 TQuery::internalRowOfBookmark(TBookmark bookmark)
 {
+    if (m_serverRows) return m_serverRows->exists(bookmark) ? bookmark : -1;
     return m_rows && m_rows->exists(bookmark) ? bookmark : -1;
 }
 

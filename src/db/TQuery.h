@@ -17,6 +17,9 @@ struct sqlite3;
 
 namespace qb {
 
+class ServerConnection;
+class ServerRows;
+
 namespace sql {
 class SqlSession;
 class ResultRows;
@@ -29,8 +32,8 @@ public:
     explicit TQuery(QObject* parent = nullptr);
     ~TQuery() override;
 
-    // A folder path today; the one place where aliases will be looked up is
-    // sql::SqlSession::resolveDatabaseFolder.
+    // A folder path, or an alias (TSession): a folder alias runs like its folder; a server
+    // alias receives the statement as written (its own SQL dialect), one statement only.
     QString DatabaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& name);
     QString SessionName() const { return m_sessionName; }
@@ -93,6 +96,8 @@ private:
     std::function<bool()> m_progress;
     std::atomic<bool> m_cancel{false};
 
+    std::unique_ptr<ServerConnection> m_server;   // a server alias's statement
+    std::unique_ptr<ServerRows> m_serverRows;      // declared after m_server: destroyed first
     std::unique_ptr<sql::SqlSession> m_session;
     std::unique_ptr<sql::ResultRows> m_rows;
     QVector<FieldDef> m_fields;

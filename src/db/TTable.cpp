@@ -4,6 +4,8 @@
 
 #include "EDBEngineError.h"
 #include "OrderKey.h"
+#include "TSession.h"
+#include "server/ServerTableDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,20 +69,46 @@ void TTable::setCodePage(int codePage)
     m_codePage = codePage;
 }
 
-QString TTable::FilePath() const
+bool TTable::onServer() const { return Session().isServerDatabase(m_databaseName); }
+
+QString TTable::folder() const
 {
-    if (m_tableName.isEmpty()) return QString();
-    if (QFileInfo(m_tableName).isAbsolute()) return resolvePathCaseInsensitive(m_tableName);
-    return resolveFileCaseInsensitive(m_databaseName.isEmpty() ? QStringLiteral(".") : m_databaseName, m_tableName);
+    if (m_databaseName.isEmpty()) return QStringLiteral(".");
+    const QString aliasFolder = Session().folderOf(m_databaseName);
+    return aliasFolder.isEmpty() ? m_databaseName : aliasFolder;
 }
 
-bool TTable::Exists() const { return !m_tableName.isEmpty() && QFileInfo::exists(FilePath()); }
+QString TTable::FilePath() const
+{
+    if (m_tableName.isEmpty() || onServer()) return QString();
+    if (QFileInfo(m_tableName).isAbsolute()) return resolvePathCaseInsensitive(m_tableName);
+    const QString dir = folder();
+    QString path = resolveFileCaseInsensitive(dir, m_tableName);
+    if (!QFileInfo::exists(path) && QFileInfo(m_tableName).suffix().isEmpty()) {
+        // A folder alias names its tables without extension: its table format gives it.
+        if (const auto a = Session().findAlias(m_databaseName); a && !a->isServer() && QFileInfo(m_databaseName).fileName() == m_databaseName)
+            path = resolveFileCaseInsensitive(dir, m_tableName + QLatin1Char('.') + a->tableFormat);
+    }
+    return path;
+}
+
+bool TTable::Exists() const
+{
+    if (m_tableName.isEmpty()) return false;
+    if (onServer()) return !Session().connect(m_databaseName)->tableName(m_tableName).isEmpty();
+    return QFileInfo::exists(FilePath());
+}
 
 std::unique_ptr<TableDriver> TTable::openDriver(bool readOnly) const
 {
     if (m_tableName.isEmpty())
         throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
-    if (!m_databaseName.isEmpty() && !QFileInfo(m_databaseName).isDir() && !QFileInfo(m_tableName).isAbsolute())
+    if (onServer()) {
+        auto server = std::make_unique<ServerTableDriver>(Session().connect(m_databaseName));
+        server->open(m_tableName, readOnly);
+        return server;
+    }
+    if (!m_databaseName.isEmpty() && !QFileInfo(folder()).isDir() && !QFileInfo(m_tableName).isAbsolute())
         throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: la base de datos %2 no existe o no es una carpeta").arg(m_tableName, m_databaseName));
     const QString path = FilePath();
     auto driver = createDriverForPath(path);
@@ -98,7 +126,7 @@ void TTable::internalOpen(QVector<FieldDef>& fields)
     auto driver = openDriver(m_readOnly);
     const QString path = driver->filePath();
     if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
-    m_lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (!driver->hasServerIndexes()) m_lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_lockFd >= 0 && ::flock(m_lockFd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(m_lockFd);
         m_lockFd = -1;
@@ -160,7 +188,12 @@ void TTable::rebuildOrder()
     if (m_filtered && !m_filter.trimmed().isEmpty())
         m_filterExpr = FilterExpression::parse(m_filter, defs, m_filterOptions);
     if (!m_indexName.isEmpty()) {
-        if (!IndexDefs::find(m_driver->filePath(), m_indexName, &m_index))
+        if (m_driver->hasServerIndexes()) {
+            bool found = false;
+            for (const IndexDef& d : m_driver->serverIndexes())
+                if (d.name.compare(m_indexName, Qt::CaseInsensitive) == 0) { m_index = d; found = true; }
+            if (!found) throw EDBEngineError(QStringLiteral("El índice %1 no existe en la tabla %2").arg(m_indexName, m_tableName));
+        } else if (!IndexDefs::find(m_driver->filePath(), m_indexName, &m_index))
             throw EDBEngineError(QStringLiteral("El índice %1 no existe en la tabla %2").arg(m_indexName, m_tableName));
         for (const QString& name : m_index.fields) {
             int found = -1;
@@ -177,6 +210,13 @@ void TTable::rebuildOrder()
 
     const qint64 n = m_driver->physicalCount();
     m_rows.reserve(size_t(n));
+    if (!m_indexFields.empty() && m_driver->hasServerIndexes()) {
+        // The database sorts through its own index.
+        for (qint64 p : m_driver->serverOrder(m_index))
+            if (matchesFilter(p)) m_rows.push_back(p);
+        m_materialized = true;
+        return;
+    }
     for (qint64 p = 0; p < n; ++p)
         if (!m_driver->isDeleted(p) && matchesFilter(p))
             m_rows.push_back(p);
@@ -365,6 +405,11 @@ void TTable::setIndexName(const QString& name)
 QStringList TTable::GetIndexNames() const
 {
     QStringList names;
+    if (onServer()) {
+        const auto driver = m_driver ? nullptr : openDriver(true);
+        for (const IndexDef& d : (m_driver ? m_driver.get() : driver.get())->serverIndexes()) names << d.name;
+        return names;
+    }
     const QString path = FilePath();
     if (path.isEmpty()) return names;
     for (const IndexDef& d : IndexDefs::load(path)) names << d.name;
@@ -375,6 +420,11 @@ void TTable::AddIndex(const QString& name, const QStringList& fields, bool desce
 {
     if (Active())
         for (const QString& f : fields) FieldByName(f);
+    if (onServer()) {
+        const auto driver = m_driver ? nullptr : openDriver(true);
+        (m_driver ? m_driver.get() : driver.get())->createServerIndex(IndexDef{name, fields, descending});
+        return;
+    }
     IndexDefs::add(FilePath(), IndexDef{name, fields, descending});
 }
 
@@ -382,6 +432,11 @@ void TTable::DeleteIndex(const QString& name)
 {
     if (Active() && name.compare(m_indexName, Qt::CaseInsensitive) == 0)
         setIndexName(QString());
+    if (onServer()) {
+        const auto driver = m_driver ? nullptr : openDriver(true);
+        (m_driver ? m_driver.get() : driver.get())->dropServerIndex(name);
+        return;
+    }
     IndexDefs::remove(FilePath(), name);
 }
 
@@ -457,6 +512,8 @@ void TTable::CreateTable(const QVector<FieldDef>& fields)
     checkClosed("la estructura");
     if (m_tableName.isEmpty())
         throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
+    if (onServer())
+        throw EDBEngineError(QStringLiteral("Las tablas del alias %1 se crean con CREATE TABLE en una consulta").arg(m_databaseName));
     const QString path = FilePath();
     auto driver = createDriverForPath(path);
     if (!driver)
@@ -472,6 +529,8 @@ void TTable::CreateTable(const QVector<FieldDef>& fields)
 void TTable::DeleteTable()
 {
     checkClosed("la tabla");
+    if (onServer())
+        throw EDBEngineError(QStringLiteral("Las tablas del alias %1 se borran con DROP TABLE en una consulta").arg(m_databaseName));
     const QString path = FilePath();
     if (!QFileInfo::exists(path))
         throw EDBEngineError(QStringLiteral("La tabla %1 no existe").arg(path));

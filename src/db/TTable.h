@@ -1,5 +1,6 @@
-// A table file opened as a data set: DatabaseName is the folder, TableName the file name
-// with its extension (.DBF, .DB, .TXT). Follows a named secondary order (IndexName), a
+// A table opened as a data set: DatabaseName is a folder and TableName a file name with
+// its extension (.DBF, .DB, .TXT), or DatabaseName is an alias (TSession) and TableName
+// a table of its database (a folder alias also accepts names without extension). Follows a named secondary order (IndexName), a
 // filter (Filter/FilterOptions/Filtered) or the natural order with deleted records hidden.
 #pragma once
 
@@ -78,6 +79,8 @@ protected:
     qint64 internalRowOfBookmark(TBookmark bookmark) override;
 
 private:
+    bool onServer() const;
+    QString folder() const;
     void checkClosed(const char* what) const;
     std::unique_ptr<TableDriver> openDriver(bool readOnly) const;
     void rebuildOrder();

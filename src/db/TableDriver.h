@@ -4,12 +4,14 @@
 #pragma once
 
 #include "FieldType.h"
+#include "IndexDefs.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 namespace qb {
 
@@ -94,6 +96,16 @@ public:
     virtual bool canAppendRawFrom(const TableDriver& source) const { Q_UNUSED(source); return false; }
     // Appends record `phys` of `source` unchanged; only valid when canAppendRawFrom() said so.
     virtual qint64 appendRawFrom(const TableDriver& source, qint64 phys) { Q_UNUSED(source); Q_UNUSED(phys); return -1; }
+
+    // Databases that keep their own indexes (server tables): true here means the index
+    // definitions, their creation and removal, and the order of an index come from the
+    // driver instead of the definitions file beside a table file.
+    virtual bool hasServerIndexes() const { return false; }
+    virtual QVector<IndexDef> serverIndexes() const { return {}; }
+    virtual void createServerIndex(const IndexDef& def) { Q_UNUSED(def); }
+    virtual void dropServerIndex(const QString& name) { Q_UNUSED(name); }
+    // Physical records in the index's order, as the database sorts them.
+    virtual std::vector<qint64> serverOrder(const IndexDef& def) const { Q_UNUSED(def); return {}; }
 
 protected:
     int m_codePageOverride = 0;

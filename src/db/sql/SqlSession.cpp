@@ -1,5 +1,6 @@
 // The SQLite connection of a query over a database folder (see SqlSession.h).
 #include "SqlSession.h"
+#include "TSession.h"
 
 #include "EDBEngineError.h"
 #include "SqlTypes.h"
@@ -53,6 +54,7 @@ QString SqlSession::resolveDatabaseFolder(const QString& databaseName)
 {
     QString name = databaseName.trimmed();
     if (name.isEmpty()) name = QStringLiteral(".");
+    if (const QString aliasFolder = Session().folderOf(name); !aliasFolder.isEmpty()) name = aliasFolder;
     const QFileInfo fi(name);
     if (!fi.isDir())
         throw EDBEngineError(QStringLiteral("La base de datos %1 no existe o no es una carpeta").arg(databaseName));

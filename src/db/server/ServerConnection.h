@@ -1,0 +1,65 @@
+// One Qt SQL connection to the database of a server alias (SQLite file, Firebird,
+// PostgreSQL), with the catalogue questions the engine asks: user tables, columns typed
+// as the engine's fields, primary key, indexes. Statements fail with EDBEngineError
+// carrying the server's own message. Each data set holds its own connection.
+#pragma once
+
+#include "AliasConfig.h"
+#include "IndexDefs.h"
+#include "TableDriver.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+#include <memory>
+
+class QSqlField;
+
+namespace qb {
+
+class ServerConnection {
+public:
+    // Opens the connection; EDBEngineError with the server's message when it cannot.
+    // `password` may be empty: the client's own mechanisms are used then (ISC_PASSWORD,
+    // PGPASSWORD, ~/.pgpass). authenticationFailed() tells a refused login apart.
+    ServerConnection(const AliasDef& alias, const QString& password);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // The first word of a statement, upper-cased, after blanks and comments.
+    static QString firstWord(const QString& sql);
+    // True when an error text says the login (user or password) was refused.
+    static bool authenticationFailed(const QString& errorText);
+
+    const AliasDef& alias() const { return m_alias; }
+    AliasKind kind() const { return m_alias.kind; }
+    QSqlDatabase& db() { return m_db; }
+
+    // User tables (no system tables), as the server spells them, sorted.
+    QStringList tables();
+    // The server's spelling of a table named without regard to case; empty when none.
+    QString tableName(const QString& name);
+    // A name quoted for statements (exact spelling).
+    QString quote(const QString& exactName) const;
+    QVector<FieldDef> fields(const QString& table);
+    QStringList primaryKey(const QString& table);
+    QVector<IndexDef> indexes(const QString& table);
+
+    // Prepares and runs one statement with positional values; EDBEngineError
+    // "Error SQL: <server message>" on failure. A text holding several statements fails.
+    QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
+    // Type of a column from its Qt SQL description (result columns, table columns).
+    FieldDef fieldFrom(const QSqlField& f) const;
+    // Type from a declared SQL type text such as "VARCHAR(40)" or "NUMERIC(12,2)".
+    static FieldDef fieldFromDeclared(const QString& name, const QString& declared);
+    // A value read from the server in the engine's type for the field.
+    static QVariant toEngine(const QVariant& v, const FieldDef& def);
+
+private:
+    AliasDef m_alias;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+} // namespace qb
