@@ -694,6 +694,28 @@ QVariant DbfDriver::value(qint64 phys, int field) const
     return rec ? decode(rec, field) : QVariant();
 }
 
+bool DbfDriver::utf8Text(qint64 phys, int field, const char** data, qsizetype* size) const
+{
+    if (field < 0 || field >= m_columns.size())
+        return false;
+    const Column& c = m_columns[field];
+    if (c.storage != Storage::Text || c.nullBit >= 0 || !(m_codePage->isSingleByte() || m_codePage->number() == 65001))
+        return false;
+    const uchar* rec = record(phys);
+    if (!rec)
+        return false;
+    const char* p = reinterpret_cast<const char*>(rec) + c.offset;
+    const char* e = trimmedEnd(p, p + c.length);
+    if (e == p)
+        return false;
+    for (const char* q = p; q < e; ++q)
+        if (static_cast<unsigned char>(*q) >= 0x80)
+            return false;
+    *data = p;
+    *size = e - p;
+    return true;
+}
+
 QVariant DbfDriver::decode(const uchar* rec, int field) const
 {
     const Column& c = m_columns[field];

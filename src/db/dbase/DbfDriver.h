@@ -11,6 +11,7 @@
 #include "TableDriver.h"
 
 #include <memory>
+#include <vector>
 
 namespace qb {
 
@@ -36,6 +37,15 @@ public:
 
     bool isWritable(QString* reason = nullptr) const override;
     void updateRecord(qint64 phys, const RecordValues& values) override;
+    // Writes only the fields whose `changed` flag is set (values of the others are not
+    // looked at): an update that sets a few fields needs neither the record's other values
+    // nor their encoding.
+    void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed);
+    // The stored bytes of a text (C) field, trailing blanks cut, when they read the same in
+    // the table's code page and in UTF-8 (plain ASCII, single-byte or UTF-8 page); lets a
+    // caller wanting UTF-8 skip decoding. False (use value()) for other fields, other bytes,
+    // empty or null values.
+    bool utf8Text(qint64 phys, int field, const char** data, qsizetype* size) const;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return false; }
@@ -87,7 +97,7 @@ private:
         bool isText;
     };
     void encodeRecord(QByteArray& rec, const RecordValues& values, const uchar* current,
-                      QVector<PendingMemo>& memos) const;
+                      QVector<PendingMemo>& memos, const std::vector<bool>* changed = nullptr) const;
     void encodeField(char* dst, int field, const QVariant& v, QVector<PendingMemo>& memos) const;
     void writeMemos(QByteArray& rec, QVector<PendingMemo>& memos);
     void writeHeaderCount(qint64 count);

@@ -246,10 +246,12 @@ QByteArray DbfDriver::blankRecord() const
 }
 
 void DbfDriver::encodeRecord(QByteArray& rec, const RecordValues& values, const uchar* current,
-                             QVector<PendingMemo>& memos) const
+                             QVector<PendingMemo>& memos, const std::vector<bool>* changed) const
 {
     const int n = int(std::min<qsizetype>(values.size(), m_columns.size()));
     for (int i = 0; i < n; ++i) {
+        if (changed && (size_t(i) >= changed->size() || !(*changed)[size_t(i)]))
+            continue;
         if (current && m_columns[i].storage == Storage::Memo) {
             // Rewriting an unchanged memo would only grow the memo file.
             const QVariant old = decode(current, i);
@@ -573,13 +575,18 @@ void DbfDriver::flushBulk()
 
 void DbfDriver::updateRecord(qint64 phys, const RecordValues& values)
 {
+    updateFields(phys, values, {});
+}
+
+void DbfDriver::updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed)
+{
     requireWritable();
     const uchar* current = record(phys);
     if (!current)
         throwWrite(QStringLiteral("el registro %1 no existe").arg(phys + 1));
     QByteArray rec(reinterpret_cast<const char*>(current), m_recordLength);
     QVector<PendingMemo> memos;
-    encodeRecord(rec, values, current, memos);
+    encodeRecord(rec, values, current, memos, changed.empty() ? nullptr : &changed);
     writeMemos(rec, memos);
     QString err;
     if (!m_file.write(m_headerLength + phys * m_recordLength, rec.constData(), rec.size(), &err))

@@ -98,7 +98,7 @@ bool DbfFile::write(qint64 offset, const void* bytes, qint64 len, QString* error
         if (error) *error = QStringLiteral("archivo abierto sólo para lectura");
         return false;
     }
-    if (m_observer && !m_observer(m_path, offset, len, m_map, m_size)) {
+    if (m_observer && !m_observer(m_path, offset, static_cast<const char*>(bytes), len, m_map, m_size)) {
         if (error) *error = QStringLiteral("no se pudo guardar el contenido anterior para deshacer el cambio");
         return false;
     }

@@ -11,10 +11,11 @@
 namespace qb {
 
 // Told about each write before it reaches the file: the file's path, the range about to be
-// written, the file's current bytes [0, size) and its size. Returning false cancels the
-// write (it then fails with nothing written). Used to keep the bytes a write overwrites.
-using DbfWriteObserver =
-    std::function<bool(const QString& path, qint64 offset, qint64 length, const uchar* data, qint64 size)>;
+// written and the bytes going there, the file's current bytes [0, size) and its size.
+// Returning false cancels the write (it then fails with nothing written). Used to keep the
+// bytes a write overwrites.
+using DbfWriteObserver = std::function<bool(const QString& path, qint64 offset, const char* bytes, qint64 length,
+                                            const uchar* data, qint64 size)>;
 
 class DbfFile {
 public:

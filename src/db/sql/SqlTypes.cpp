@@ -36,12 +36,14 @@ static int putDigits(char* out, int value, int width)
 
 static int isoDate(char* out, const QDate& d)
 {
-    if (d.year() < 0 || d.year() > 9999) return 0;
-    int n = putDigits(out, d.year(), 4);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one calendar conversion instead of three
+    if (year < 0 || year > 9999) return 0;
+    int n = putDigits(out, year, 4);
     out[n++] = '-';
-    n += putDigits(out + n, d.month(), 2);
+    n += putDigits(out + n, month, 2);
     out[n++] = '-';
-    n += putDigits(out + n, d.day(), 2);
+    n += putDigits(out + n, day, 2);
     return n;
 }
 

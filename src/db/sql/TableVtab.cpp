@@ -248,6 +248,12 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
     TableVtab* vt = vtabOf(c);
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // UPDATE keeps the stored value
     if (col < 0 || col >= vt->defs.size()) { sqlite3_result_null(ctx); return SQLITE_OK; }
+    const char* text = nullptr;
+    qsizetype size = 0;
+    if (vt->dbf && vt->dbf->utf8Text(cur->phys, col, &text, &size)) {
+        sqlite3_result_text(ctx, text, int(size), SQLITE_TRANSIENT);
+        return SQLITE_OK;
+    }
     setResult(ctx, vt->driver->value(cur->phys, col), vt->defs[col].type);
     return SQLITE_OK;
 }
@@ -282,10 +288,12 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
             throw EDBEngineError(QStringLiteral("no se puede indicar el número de registro (rowid) al insertar"));
         const int n = int(vt->defs.size());
         RecordValues values(n);
+        // dBASE updates write only the fields the statement sets; others read the record first.
+        std::vector<bool> changed(vt->dbf && !insert ? size_t(n) : 0, false);
         qint64 phys = -1;
         if (!insert) {
             phys = vt->currentPhys(sqlite3_value_int64(argv[0]) - 1);
-            d->readRecord(phys, values);
+            if (changed.empty()) d->readRecord(phys, values);
         }
         for (int i = 0; i < n && i + 2 < argc; ++i) {
             sqlite3_value* v = argv[i + 2];
@@ -293,8 +301,10 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
             QString error;
             values[i] = valueForField(v, vt->defs[i], &error);
             if (!error.isEmpty()) throw EDBEngineError(error);
+            if (!changed.empty()) changed[size_t(i)] = true;
         }
         if (insert) *rowid = d->appendRecord(values) + 1;
+        else if (!changed.empty()) vt->dbf->updateFields(phys, values, changed);
         else d->updateRecord(phys, values);
         return SQLITE_OK;
     } catch (const EDBEngineError& e) {
@@ -355,22 +365,25 @@ void TableVtab::openDriver(bool forWriting)
 {
     if (driver) driver->close();
     driver.reset();
+    dbf = nullptr;
     auto d = createDriverForPath(path);
     if (!d) throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1").arg(path));
     d->setCodePageOverride(codePage);
     d->open(path, !forWriting);
     defs = d->fieldDefs();
     driver = std::move(d);
+    dbf = dynamic_cast<DbfDriver*>(driver.get());
     writable = forWriting;
 }
 
 void TableVtab::beginChange()
 {
     if (changing) return;
-    if (auto* dbf = dynamic_cast<DbfDriver*>(driver.get())) {
+    if (dbf) {
         undo.clear();
-        dbf->setWriteObserver([this](const QString& file, qint64 offset, qint64 length, const uchar* data, qint64 size) {
-            return undo.save(file, offset, length, data, size);
+        dbf->setWriteObserver([this](const QString& file, qint64 offset, const char* bytes, qint64 length,
+                                     const uchar* data, qint64 size) {
+            return undo.save(file, offset, bytes, length, data, size);
         });
     } else {
         backupFiles();
@@ -395,7 +408,7 @@ void TableVtab::backupFiles()
 
 void TableVtab::endChange()
 {
-    if (auto* dbf = dynamic_cast<DbfDriver*>(driver.get())) dbf->setWriteObserver({});
+    if (dbf) dbf->setWriteObserver({});
     undo.clear();
     for (const auto& b : backups) QFile::remove(b.second);
     backups.clear();
@@ -410,6 +423,7 @@ void TableVtab::undoChange()
     changing = false;
     if (driver) driver->close();
     driver.reset();
+    dbf = nullptr;
     QStringList failed = undo.restore();
     for (const auto& b : backups)
         if (std::rename(QFile::encodeName(b.second).constData(), QFile::encodeName(b.first).constData()) != 0)

@@ -17,6 +17,10 @@
 #include <memory>
 #include <vector>
 
+namespace qb {
+class DbfDriver;
+}
+
 namespace qb::sql {
 
 class SqlSession;
@@ -27,6 +31,7 @@ struct TableVtab : sqlite3_vtab {
     QString path;
     int codePage = 0;
     std::unique_ptr<TableDriver> driver;
+    DbfDriver* dbf = nullptr;                   // the driver when it is the dBASE one
     bool writable = false;
     QVector<FieldDef> defs;
     // State of the writing statement in progress.

@@ -55,7 +55,7 @@ void forEachNewestFirst(const std::string& chunk, F apply)
 
 } // namespace
 
-UndoLog::UndoLog() = default;
+UndoLog::UndoLog(qint64 memoryLimit) : m_memoryLimit(memoryLimit) {}
 UndoLog::~UndoLog() = default;
 
 int UndoLog::fileIndex(const QString& path, const unsigned char* data, qint64 size)
@@ -79,20 +79,26 @@ void UndoLog::append(int file, qint64 offset, const unsigned char* bytes, qint64
     m_buffer.append(reinterpret_cast<const char*>(bytes), size_t(length));
 }
 
-bool UndoLog::save(const QString& path, qint64 offset, qint64 length, const unsigned char* data, qint64 size)
+bool UndoLog::save(const QString& path, qint64 offset, const char* bytes, qint64 length, const unsigned char* data,
+                   qint64 size)
 {
     const int index = fileIndex(path, data, size);
     const File& f = m_files[size_t(index)];
     // Bytes past the original end go away when the file is cut back; the head is kept once.
-    const qint64 from = std::max(offset, f.headKept);
-    const qint64 to = std::min({offset + length, f.originalSize, size});
+    qint64 from = std::max(offset, f.headKept);
+    qint64 to = std::min({offset + length, f.originalSize, size});
     if (to <= from || !data) return true;
+    // Bytes the write leaves as they are need no keeping.
+    const auto* incoming = reinterpret_cast<const unsigned char*>(bytes) - offset;
+    while (from < to && data[from] == incoming[from]) ++from;
+    while (to > from && data[to - 1] == incoming[to - 1]) --to;
+    if (to <= from) return true;
     for (qint64 at = from; at < to;) {
         const qint64 piece = std::min<qint64>(to - at, 1 << 30);
         append(index, at, data + at, piece);
         at += piece;
     }
-    return qint64(m_buffer.size()) < kMemoryLimit || spill();
+    return qint64(m_buffer.size()) < m_memoryLimit || spill();
 }
 
 bool UndoLog::spill()

@@ -16,15 +16,19 @@ namespace qb::sql {
 
 class UndoLog {
 public:
-    UndoLog();
+    // `memoryLimit`: in-memory bytes past which the log moves to a temporary file.
+    explicit UndoLog(qint64 memoryLimit = kMemoryLimit);
     ~UndoLog();
     UndoLog(const UndoLog&) = delete;
     UndoLog& operator=(const UndoLog&) = delete;
 
-    // Called before a write of [offset, offset + length) to `path`, whose current bytes are
-    // data[0, size). Keeps what the write overwrites of the file as it was before the first
-    // change (the file's first bytes, its header, are kept once). False when it could not.
-    bool save(const QString& path, qint64 offset, qint64 length, const unsigned char* data, qint64 size);
+    // Called before `bytes` are written at [offset, offset + length) of `path`, whose current
+    // bytes are data[0, size). Keeps what the write changes of the file as it was before the
+    // first change: only the span between the first and last differing bytes; the file's
+    // first bytes (its header) are kept once, when the file is first seen. False when it
+    // could not.
+    bool save(const QString& path, qint64 offset, const char* bytes, qint64 length, const unsigned char* data,
+              qint64 size);
     bool isEmpty() const { return m_files.empty(); }
     // Bytes held in memory and in the temporary file.
     qint64 bytesKept() const { return m_spilled + qint64(m_buffer.size()); }
@@ -34,7 +38,6 @@ public:
     QStringList restore();
     void clear();
 
-    // In-memory bytes past which the log moves to a temporary file.
     static constexpr qint64 kMemoryLimit = 32 << 20;
     static constexpr qint64 kHeadBytes = 4096;
 
@@ -48,6 +51,7 @@ private:
     void append(int file, qint64 offset, const unsigned char* bytes, qint64 length);
     bool spill();
 
+    qint64 m_memoryLimit;
     std::vector<File> m_files;
     std::string m_buffer;                   // entries: Entry header, then its bytes
     std::unique_ptr<QTemporaryFile> m_spill;
