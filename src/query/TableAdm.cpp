@@ -1,9 +1,11 @@
 // The query window: opening with option flags, stored queries of a script-file section,
 // parameters asked on every run, the SELECT-only rule, the editable result and the grid's
-// memo hint. Column printing, charts, record editing and the totals operations belong to
-// windows not built yet; their buttons are present and disabled.
+// memo hint, and the cancelling of a running statement. Column printing, charts, record
+// editing and the totals operations belong to windows not built yet; their buttons are
+// present and disabled.
 #include "TableAdm.h"
 
+#include "DataSetModel.h"
 #include "DialogService.h"
 #include "EDBEngineError.h"
 #include "IniFile.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,12 +39,62 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace qb {
 
 namespace {
 
 const QString kDefaultQuery = QStringLiteral("Todos los registros=SELECT * FROM %1");
+const QString kRunningText = QStringLiteral("Ejecutando consulta...");
+
+// QryData's class. Opening also counts the rows and fetches those of the grid's first
+// chunk, so that this stepping runs while the window waits for the query (where the user
+// can cancel it and an error reaches OpenSQL) instead of later inside the grid's model
+// reset or painting, where an interrupted statement could not be reported. A failure
+// there leaves the query closed, as any failed Open does.
+class TWindowQuery final : public TQuery {
+public:
+    using TQuery::TQuery;
+
+protected:
+    void internalOpen(QVector<FieldDef>& fields) override
+    {
+        TQuery::internalOpen(fields);
+        try {
+            const qint64 rows = internalRowCount();
+            if (rows > 0) internalRowExists(std::min<qint64>(rows, DataSetModel::kChunkRows) - 1);
+        } catch (...) {
+            internalClose();
+            throw;
+        }
+    }
+};
+
+// Input events held back from the windows while a statement runs.
+bool isUserInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString nameOf(const QString& line)
 {
@@ -77,6 +130,41 @@ QFrame* band(QWidget* parent, const char* name)
 
 } // namespace
 
+// One statement run of the window (opening the result or reopening it): while it lives the
+// query's progress handler lets window events through and stops the statement once the
+// user cancelled; the run button is disabled, the cancel button enabled, the caption reads
+// "Ejecutando consulta..." and the cursor is busy. Restores everything when it ends, thrown
+// out of or not.
+class TfrmTableAdm::RunScope {
+public:
+    explicit RunScope(TfrmTableAdm* w) : m_w(w)
+    {
+        m_w->m_running = true;
+        m_w->m_cancelRequested = false;
+        m_w->sbtnExecSQL->setEnabled(false);
+        m_w->btnCancelSQL->setEnabled(true);
+        m_w->lblGridCaption->setText(kRunningText);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_w->QryData->setProgressHandler([w] { return w->progressTick(); });
+        qApp->installEventFilter(m_w);
+    }
+    ~RunScope()
+    {
+        qApp->removeEventFilter(m_w);
+        m_w->QryData->setProgressHandler({});
+        QApplication::restoreOverrideCursor();
+        m_w->btnCancelSQL->setEnabled(false);
+        m_w->sbtnExecSQL->setEnabled(true);
+        m_w->lblGridCaption->setText(m_w->m_gridCaption);
+        m_w->m_running = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    TfrmTableAdm* m_w;
+};
+
 TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
     : QMainWindow(owner, Qt::Window), m_settings(settings)
 {
@@ -84,7 +172,7 @@ TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
     setWindowTitle(QStringLiteral("Administración de tablas"));
     TblData = new TTable(this);
     TblData->setObjectName(QStringLiteral("TblData"));
-    QryData = new TQuery(this);
+    QryData = new TWindowQuery(this);
     QryData->setObjectName(QStringLiteral("QryData"));
     QryTotals = new TQuery(this);
     QryTotals->setObjectName(QStringLiteral("QryTotals"));
@@ -192,7 +280,14 @@ void TfrmTableAdm::createControls()
     DBNavigator2->setDataSource(DSQryData);
     lblGridCaption = new QLabel(panDBControls);
     lblGridCaption->setObjectName(QStringLiteral("lblGridCaption"));
+    btnCancelSQL = new QPushButton(QStringLiteral("Cancelar consulta"), panDBControls);
+    btnCancelSQL->setObjectName(QStringLiteral("btnCancelSQL"));
+    btnCancelSQL->setToolTip(QStringLiteral("Detener la consulta en ejecución (Esc)"));
+    btnCancelSQL->setEnabled(false);
+    btnCancelSQL->setAutoDefault(false);
+    connect(btnCancelSQL, &QPushButton::clicked, this, [this] { CancelQuery(); });
     panDBControls->layout()->addWidget(DBNavigator2);
+    panDBControls->layout()->addWidget(btnCancelSQL);
     panDBControls->layout()->addWidget(lblGridCaption);
     static_cast<QHBoxLayout*>(panDBControls->layout())->addStretch(1);
     panToolControl = band(central, "panToolControl");
@@ -257,6 +352,9 @@ void TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableN
                                    const QString& sessionName, TScripFile* scripFile, const QString& section,
                                    quint8 flags, QMenuBar* menu, bool mdiChild, QWidget* toolControl)
 {
+    // 0. Not while a statement of the window runs (only reachable from events let through
+    //    by the progress handler): the query is in use.
+    if (m_running) return;
     // 1. Set up hidden (there are no MDI children here: mdiChild only decides whether the
     //    window is shown by this call).
     QApplication::processEvents();
@@ -350,6 +448,7 @@ QString TfrmTableAdm::currentLine() const
 
 void TfrmTableAdm::sbtnExecSQLClick()
 {
+    if (m_running) return;
     const QString sql = sqlOf(currentLine());
     const TParametersAnswer answer = AskParameters(sql, cboSelection->currentText(), {}, QryOperations, this);
     if (answer.text.isEmpty()) return;
@@ -359,27 +458,29 @@ void TfrmTableAdm::sbtnExecSQLClick()
 
 bool TfrmTableAdm::ExecuteSelect(const QString& sql, const QString& captionSuffix)
 {
+    // 0. One statement at a time: a run asked for while one runs (events let through by the
+    //    progress handler) is ignored.
+    if (m_running) return false;
     // 1. Only SELECT statements run here.
     if (!sql.trimmed().toUpper().startsWith(QLatin1String("SELECT "))) {
         dialogs().showWarning(this, QStringLiteral("NO se ejecuta. No es un comando SELECT, otros comandos se "
                                                    "desabilitan por razones de seguridad"));
         return false;
     }
-    // 2. Run it; errors are shown by OpenSQL and the steps below run in any case.
+    // 2. Run it; errors are shown by OpenSQL and the steps below run in any case. A
+    //    cancelled run is one of those errors ("Consulta cancelada por el usuario"): the
+    //    previous result was closed before the run, so the grid is left empty and the
+    //    window ready for the next query.
     m_currentSQL = sql;
     m_gridCaption = captionSuffix;
     QryData->Close();
     QryData->setSessionName(m_sessionName);
     QryData->setDatabaseName(TblData->DatabaseName());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     bool opened = false;
-    try {
+    {
+        RunScope run(this);
         opened = OpenSQL(*QryData, sql);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     dbgrdResult->show();
     // 3. Caption and hint.
     const QString name = cboSelection->currentText();
@@ -400,6 +501,7 @@ bool TfrmTableAdm::ExecuteSelect(const QString& sql, const QString& captionSuffi
 
 void TfrmTableAdm::mnuEditNewSQLClick()
 {
+    if (m_running) return;
     const QString selector = cboSelection->currentText();
     const QString sql = sqlOf(currentLine());
     TdlgInputBox* box = inputBox();
@@ -448,7 +550,7 @@ void TfrmTableAdm::FitWidthToColumns()
 
 void TfrmTableAdm::chkEditOnClick()
 {
-    if (!QryData->Active()) return;
+    if (m_running || !QryData->Active()) return;
     reopen([this] { QryData->setRequestLive(chkEditOn->isChecked()); });
 }
 
@@ -456,6 +558,8 @@ void TfrmTableAdm::ReopenQuery() { reopen({}); }
 
 void TfrmTableAdm::reopen(const std::function<void()>& whileClosed)
 {
+    if (m_running) return;
+    RunScope run(this);
     try {
         const QString key = QryData->Active() && !QryData->IsEmpty() && QryData->Fields(0)
                                 ? QryData->Fields(0)->AsString() : QString();
@@ -464,6 +568,9 @@ void TfrmTableAdm::reopen(const std::function<void()>& whileClosed)
         QryData->Open();
         if (QryData->Fields(0) && !key.isEmpty()) QryData->Locate(QryData->Fields(0)->FieldName(), key);
     } catch (const EDBEngineError& e) {
+        // Cancelled while locating the record: the result read so far is cut short, so it
+        // is closed rather than shown incomplete.
+        if (m_cancelRequested) QryData->Close();
         dialogs().showError(this, e.message());
     }
 }
@@ -507,8 +614,54 @@ void TfrmTableAdm::syncGridToCursor()
     m_syncing = false;
 }
 
+void TfrmTableAdm::CancelQuery()
+{
+    if (m_running) m_cancelRequested = true;
+}
+
+// The query's progress handler during a run: lets pending events through (repaints, the
+// cancel button, Esc; other input is held back by filterInputWhileRunning) and answers
+// whether the user asked to stop.
+bool TfrmTableAdm::progressTick()
+{
+    if (!m_cancelRequested) {
+        const bool wasPumping = std::exchange(m_pumping, true);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_pumping = wasPumping;
+    }
+    return m_cancelRequested;
+}
+
+// While the progress handler processes events, the user's input reaches only the cancel
+// button; Esc anywhere in this window cancels (and so never closes anything); any other
+// input, to this window or another, is dropped, so nothing else runs meanwhile.
+bool TfrmTableAdm::filterInputWhileRunning(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return event->type() == QEvent::Shortcut;   // window-level delivery goes on to the widget
+    if (widget == btnCancelSQL || btnCancelSQL->isAncestorOf(widget)) return false;
+    if (event->type() == QEvent::KeyPress && widget->window() == this
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        CancelQuery();
+    // An accepted ShortcutOverride keeps the key from triggering a shortcut.
+    if (event->type() == QEvent::ShortcutOverride) event->accept();
+    return true;
+}
+
+void TfrmTableAdm::closeEvent(QCloseEvent* event)
+{
+    // Closing while a statement runs cancels it instead; the window stays open.
+    if (m_running) {
+        CancelQuery();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 bool TfrmTableAdm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_pumping && isUserInput(event)) return filterInputWhileRunning(watched, event);
     if (watched == cboSelection && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,7 +1,8 @@
 // The query window TfrmTableAdm: shows the result of one SELECT statement in a striped grid,
 // keeps named queries in a section of the script file, asks for the parameters of every
 // query and lets the user run, edit and store them. Only SELECT statements run here; the
-// caller opens it with ShowQueryWindow.
+// caller opens it with ShowQueryWindow. A running statement can be cancelled with Esc or the
+// "Cancelar consulta" button.
 #pragma once
 
 #include <QMainWindow>
@@ -53,6 +54,13 @@ public:
     void FitWidthToColumns();
     void ReopenQuery();
 
+    // Asks the statement running now (opening the query, counting its rows or fetching the
+    // first grid rows) to stop; what the "Cancelar consulta" button and Esc do. Nothing
+    // when no statement runs.
+    void CancelQuery();
+    // True while a statement of the window runs (Running() windows ignore new runs).
+    bool Running() const { return m_running; }
+
     // Event handlers (callable by tests as the user's actions run them).
     void sbtnExecSQLClick();
     void mnuEditNewSQLClick();
@@ -88,6 +96,7 @@ public:
     QAction* mnuPredefinedSQL = nullptr;   // "Predefinidos ...": the reports catalogue, not built yet
     TDBNavigator* DBNavigator2 = nullptr;
     QLabel* lblGridCaption = nullptr;
+    QPushButton* btnCancelSQL = nullptr;   // "Cancelar consulta": enabled only while a statement runs
     QToolButton *sbtnReport = nullptr, *sbtnGraph = nullptr;
     QCheckBox* chkEditOn = nullptr;
     TDBGridEasy* dbgrdResult = nullptr;
@@ -97,8 +106,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    class RunScope;
+    bool progressTick();
+    bool filterInputWhileRunning(QObject* watched, QEvent* event);
     void createControls();
     QString currentLine() const;
     QString tableNameForDefault() const;
@@ -116,6 +129,9 @@ private:
     QString m_gridCaption;
     QString m_sessionName;
     bool m_syncing = false;
+    bool m_running = false;           // a statement of the window runs (inside a RunScope)
+    bool m_cancelRequested = false;   // the user asked to stop it
+    bool m_pumping = false;           // the progress handler is processing events
     QPointer<TdlgInputBox> m_inputBox;
 };
 

@@ -2,6 +2,7 @@
 // SELECT-only rule, stored query sections (default line, flattened SQL, overwrite rule,
 // read back by a fresh window), parameter captions, the editable result and memo hint, and
 // RunSql / "Consulta SQL" with the SQL view window and the main table closed around updates.
+// Slow statements cancelled from the window (button, Esc) leave it usable.
 #include "DataSetModel.h"
 #include "MultiInputBox.h"
 #include "SQLView.h"
@@ -15,10 +16,12 @@
 #include "TScripFile.h"
 #include "TTable.h"
 #include "TableAdm.h"
+#include "TableDriver.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +67,24 @@ void setEntry(TdlgInputBox* dlg, int index, const QString& text)
 
 void accept(TdlgInputBox* dlg) { dlg->okButton()->click(); }
 
+// T.DBF with 3000 rows: its self cross join has 9,000,000 pairs, far too many steps to end
+// before a cancel asked for at the first progress call.
+void makeBigTable(const QString& dir)
+{
+    TTable t;
+    t.setDatabaseName(dir);
+    t.setTableName(QStringLiteral("T.DBF"));
+    t.CreateTable({{QStringLiteral("K"), ftInteger, 9, 0, false, {}}, {QStringLiteral("N"), ftBCD, 10, 2, false, {}}});
+    t.Open();
+    for (int k = 1; k <= 3000; ++k) t.Driver()->appendRecord(RecordValues{k, k * 1.5});
+    t.Close();
+}
+
+const QString kSlowCount = QStringLiteral("SELECT COUNT(*) FROM T.DBF a, T.DBF b WHERE a.N + b.N > 10");
+// Its one row (1, 1) is the first pair: opening is quick, counting the rows is slow.
+const QString kSlowRows = QStringLiteral("SELECT a.K FROM T.DBF a, T.DBF b WHERE a.N + b.N < 4");
+const QString kCancelled = QStringLiteral("Error SQL: Consulta cancelada por el usuario");
+
 } // namespace
 
 class TestTableAdm : public QObject {
@@ -86,6 +107,8 @@ private slots:
     void editableResultKeepsRecordAndMemoHint();
     void layoutRemembered();
     void fitWidthToColumns();
+    void slowQueryCancelledByButton();
+    void slowCountCancelledByEscape();
 
     void runSqlUpdateReopensTable();
     void runSqlQueryShowsSqlView();
@@ -440,6 +463,73 @@ void TestTableAdm::fitWidthToColumns()
     // Without it the width is left alone.
     auto w2 = window(0, QStringLiteral("SELECT CODIGO, CIUDAD FROM CLIENTES"));
     QVERIFY(w2->width() > w->width());
+}
+
+void TestTableAdm::slowQueryCancelledByButton()
+{
+    makeBigTable(m_data->path());
+    TfrmTableAdm w(nullptr, SharedIni());
+    w.ShowQueryWindow(QStringLiteral("Consulta"), QStringLiteral("CLIENTES"), m_data->path(), QString(),
+                      m_script.get(), QStringLiteral("Ventas"), 0);
+    QVERIFY(!w.btnCancelSQL->isEnabled());
+    // At the first progress call: the window shows it runs, refuses a second run, and the
+    // user presses "Cancelar consulta".
+    bool sawRunning = false;
+    bool secondRunRefused = false;
+    QTimer::singleShot(0, &w, [&] {
+        sawRunning = w.Running() && w.btnCancelSQL->isEnabled() && !w.sbtnExecSQL->isEnabled()
+                     && w.lblGridCaption->text() == QStringLiteral("Ejecutando consulta...");
+        w.sbtnExecSQLClick();
+        secondRunRefused = !w.ExecuteSelect(QStringLiteral("SELECT * FROM CLIENTES"), QString());
+        QTest::mouseClick(w.btnCancelSQL, Qt::LeftButton);
+    });
+    m_dialogs->answerButton(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!w.ExecuteSelect(kSlowCount, QStringLiteral("x")));
+    QVERIFY2(clock.elapsed() < 20000, "the statement ran on after the cancel");
+    QVERIFY(sawRunning);
+    QVERIFY(secondRunRefused);
+    // The runner's message, as for any engine error; the query is closed, the grid empty.
+    QCOMPARE(m_dialogs->countOf(ScriptedDialogService::Kind::Message), 1);
+    QCOMPARE(m_dialogs->lastRequest().icon, QMessageBox::Critical);
+    QCOMPARE(m_dialogs->lastRequest().text,
+             QStringLiteral("Error con la sentencia [%1]\r\n%2").arg(kSlowCount, kCancelled));
+    QVERIFY(!w.QryData->Active());
+    QCOMPARE(w.dbgrdResult->model()->rowCount(), 0);
+    QVERIFY(!w.Running());
+    QVERIFY(!w.btnCancelSQL->isEnabled());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // The run button works again and shows the rows of the stored query.
+    QVERIFY(w.sbtnExecSQL->isEnabled());
+    QTest::mouseClick(w.sbtnExecSQL, Qt::LeftButton);
+    QVERIFY(w.QryData->Active());
+    QCOMPARE(w.dbgrdResult->model()->rowCount(), 4);
+    QCOMPARE(w.GridCaption(), QStringLiteral("Todos los registros "));
+    QCOMPARE(m_dialogs->countOf(ScriptedDialogService::Kind::Message), 1);
+}
+
+void TestTableAdm::slowCountCancelledByEscape()
+{
+    makeBigTable(m_data->path());
+    auto w = window(0);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    bool sawRunning = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        sawRunning = w->Running();
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+    });
+    m_dialogs->answerButton(QMessageBox::Ok);
+    QVERIFY(!w->ExecuteSelect(kSlowRows, QString()));
+    QVERIFY(sawRunning);
+    QCOMPARE(m_dialogs->lastRequest().text,
+             QStringLiteral("Error con la sentencia [%1]\r\n%2").arg(kSlowRows, kCancelled));
+    // Esc cancelled the statement and closed nothing; the grid holds no half-counted result.
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->QryData->Active());
+    QCOMPARE(w->dbgrdResult->model()->rowCount(), 0);
+    QVERIFY(w->ExecuteSelect(QStringLiteral("SELECT * FROM CLIENTES WHERE CIUDAD = 'LIMA'"), QString()));
+    QCOMPARE(w->dbgrdResult->model()->rowCount(), 2);
 }
 
 void TestTableAdm::runSqlUpdateReopensTable()
