@@ -18,6 +18,7 @@
 #include "TScripFile.h"
 #include "TTable.h"
 #include "TfrmOpenDBTable.h"
+#include "TSession.h"
 #include "TfrmSplashWindow.h"
 #include "UtilErrors.h"
 #include "Windows1252.h"
@@ -316,6 +317,7 @@ void TfrmMain::createControls()
     }
     setStatusBar(bar);
 
+    connect(sbtnLoadTableFromDataBase, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDataBaseClick(); });
     connect(sbtnLoadTableFromDirectory, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDirectoryClick(); });
     connect(sbtnSQLQuery, &QToolButton::clicked, this, [this] { sbtnSQLQueryClick(); });
     connect(chkSetFilter, &QCheckBox::toggled, this, [this] { chkSetFilterClick(); });
@@ -389,6 +391,7 @@ void TfrmMain::createMenus()
     add(mVuv, CIE101, "CIE101", "CIE 10");
     add(mVuv, Actividades1, "Actividades1", "Actividades");
 
+    connect(mnuTableFromDataBase, &QAction::triggered, this, [this] { sbtnLoadTableFromDataBaseClick(); });
     connect(mnuTableFromDirectory, &QAction::triggered, this, [this] { sbtnLoadTableFromDirectoryClick(); });
     connect(mnuTableClose, &QAction::triggered, this, [this] { mnuTableCloseClick(); });
     connect(mnuAutoLoad, &QAction::triggered, this, [this] { mnuAutoLoadClick(); });
@@ -411,13 +414,13 @@ QList<QToolButton*> TfrmMain::toolButtons() const
 void TfrmMain::updateCommandStates()
 {
     const bool open = TblTable->Active();
-    // Commands of windows not built yet (alias session, SQL, search, filter and sort
-    // definitions, fill, printing, reports, charts, user forms, import/export, Firebird
-    // tools, code catalogues, about box) stay disabled until their windows exist.
-    for (QToolButton* b : {sbtnLoadTableFromDataBase, sbtnGraphData, sbtnDesignUserForm,
+    // Commands of windows not built yet (search, filter and sort definitions, fill,
+    // printing, reports, charts, user forms, import/export, Firebird tools, code
+    // catalogues, about box) stay disabled until their windows exist.
+    for (QToolButton* b : {sbtnGraphData, sbtnDesignUserForm,
                            sbtnFillData, sbtnSort, sbtnSearch, sbtnDefineFilter, sbtnPrint, sbtnPrintForm, sbtnReport})
         b->setEnabled(false);
-    for (QAction* a : {mnuTableFromDataBase, Buildtablegenerator1, Setupgenerators1, BuildgeneratorsandIdtriggers1,
+    for (QAction* a : {Buildtablegenerator1, Setupgenerators1, BuildgeneratorsandIdtriggers1,
                        Dropgeneratorsandtriggers1, mnuTableImport, mnuTableExport, mnuTableToDataBase,
                        mnuTextImport, mnuTextExport, mnuUpdateImport, mnuAppendData, mnuParamSQLScrip,
                        mnuReportSelect, mnuReportNew, mnuSQLBrowser, mnuToolsDesignWordReport,
@@ -425,6 +428,8 @@ void TfrmMain::updateCommandStates()
         a->setEnabled(false);
     sbtnLoadTableFromDirectory->setEnabled(true);
     mnuTableFromDirectory->setEnabled(true);
+    sbtnLoadTableFromDataBase->setEnabled(true);
+    mnuTableFromDataBase->setEnabled(true);
     sbtnSQLQuery->setEnabled(true);
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
@@ -602,6 +607,17 @@ bool TfrmMain::SelectReportTemplate(const QString& name, bool ask)
 }
 
 void TfrmMain::sbtnLoadTableFromDirectoryClick() { OpenTable(QString(), QString()); }
+
+void TfrmMain::sbtnLoadTableFromDataBaseClick()
+{
+    if (!m_openDBTable)
+        m_openDBTable = new TfrmOpenDBTable(
+            [] { QStringList names; Session().GetAliasNames(names); return names; },
+            [](const QString& alias) { QStringList names; Session().GetTableNames(alias, QString(), false, false, names); return names; },
+            this);
+    if (m_openDBTable->Execute(QString()))
+        OpenTable(m_openDBTable->TableName(), m_openDBTable->AliasName());
+}
 
 namespace {
 

@@ -35,6 +35,7 @@ class TQuery;
 class TScripFile;
 class TTable;
 class TfrmSplashWindow;
+class TfrmOpenDBTable;
 class TfrmSQLView;
 class TfrmTableAdm;
 class TdlgInputBox;
@@ -117,6 +118,7 @@ public:
 
     // Event handlers (callable by tests as the user's actions would run them).
     void sbtnLoadTableFromDirectoryClick();
+    void sbtnLoadTableFromDataBaseClick();
     void mnuTableCloseClick();
     void mnuAutoLoadClick();
     void tmrAutoLoadTimer();
@@ -188,6 +190,7 @@ private:
     bool m_shownOnce = false;
     bool m_inAutoLoad = false;
     QString m_lastAutoLoadError;
+    TfrmOpenDBTable* m_openDBTable = nullptr; // created on first use, owned by the window
 };
 
 } // namespace qb

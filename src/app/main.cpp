@@ -3,10 +3,13 @@
 // writes every window's settings (also on SIGTERM/SIGINT).
 #include "QuillbrookApplication.h"
 #include "SharedIni.h"
+#include "TSession.h"
+#include "DialogService.h"
 #include "Startup.h"
 #include "TfrmMain.h"
 #include "TfrmSplashBMP.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
@@ -25,6 +28,13 @@ int main(int argc, char** argv)
     auto splash = std::make_unique<TfrmSplashBMP>();
     splash->showSplash();
     CreateSharedIni(programFile(QStringLiteral(".INI")));
+    Session().setAliasFile(programFolder() + QStringLiteral("/aliases.ini"));
+    Session().setPasswordPrompt([](const AliasDef& alias, QString& password) {
+        return dialogs().passwordQuery(QApplication::activeWindow(), QStringLiteral("Conexión con %1").arg(alias.name),
+                                       alias.user.isEmpty() ? QStringLiteral("Contraseña :")
+                                                            : QStringLiteral("Contraseña de %1 :").arg(alias.user),
+                                       password);
+    });
     app.setApplicationName(QStringLiteral("Quillbrook"));
 
     int result = 0;

@@ -38,6 +38,12 @@ public:
     // A one-line input box; true on OK with `value` replaced by the answer, false on cancel
     // with `value` unchanged.
     virtual bool inputQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value) = 0;
+    // The same for a password: the typed characters are not shown. Scripted services
+    // answer it like inputQuery.
+    virtual bool passwordQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value)
+    {
+        return inputQuery(parent, title, prompt, value);
+    }
     // File dialogs; true with request.fileName/filterIndex set when a file was chosen.
     virtual bool openFile(QWidget* parent, FileDialogRequest& request) = 0;
     virtual bool saveFile(QWidget* parent, FileDialogRequest& request) = 0;

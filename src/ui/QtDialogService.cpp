@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -29,6 +30,18 @@ bool QtDialogService::inputQuery(QWidget* parent, const QString& title, const QS
     dlg.setLabelText(prompt);
     dlg.setTextValue(value);
     dlg.setInputMode(QInputDialog::TextInput);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    value = dlg.textValue();
+    return true;
+}
+
+bool QtDialogService::passwordQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value)
+{
+    QInputDialog dlg(parent);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setTextEchoMode(QLineEdit::Password);
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue();
     return true;

@@ -12,6 +12,7 @@ public:
     QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
         const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) override;
     bool inputQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value) override;
+    bool passwordQuery(QWidget* parent, const QString& title, const QString& prompt, QString& value) override;
     bool openFile(QWidget* parent, FileDialogRequest& request) override;
     bool saveFile(QWidget* parent, FileDialogRequest& request) override;
     bool chooseColor(QWidget* parent, QColor& color) override;

@@ -9,14 +9,19 @@
 #include "ScriptedDialogService.h"
 #include "SharedIni.h"
 #include "TDBNavigator.h"
+#include "TQuery.h"
+#include "TSession.h"
 #include "TTable.h"
+#include "TfrmOpenDBTable.h"
 #include "TfrmMain.h"
 #include "TfrmSplashWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -52,6 +57,7 @@ private slots:
     void recordCountFollowsInsertAndDelete();
     void clarearAsksFirst();
     void cellEditsGoThroughTheEngine();
+    void tableFromAnSQLiteAlias();
     void autoloadConsumesDroppedFiles();
     void settingsReadAtCreationWrittenAtDestruction();
     void reportTemplateDialog();
@@ -385,6 +391,58 @@ void TestMainWindow::cellEditsGoThroughTheEngine()
     QCOMPARE(m_main->TblTable->State(), dsBrowse);
 }
 
+// "Cargar Tabla desde Base de Datos": the alias dialog lists the aliases of the aliases
+// file and the tables of the one chosen; the table opens in the grid and edits reach the
+// database file.
+void TestMainWindow::tableFromAnSQLiteAlias()
+{
+    const QString dbPath = m_home->path() + QStringLiteral("/conta.sqlite");
+    {
+        QFile empty(dbPath);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    QFile aliases(m_home->path() + QStringLiteral("/aliases.ini"));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write(QStringLiteral("[CONTA]\r\nType=SQLITE\r\nPath=%1\r\n").arg(dbPath).toUtf8());
+    aliases.close();
+    Session().setAliasFile(aliases.fileName());
+    for (const char* sql : {"CREATE TABLE CUENTAS (CODIGO INTEGER PRIMARY KEY, NOMBRE VARCHAR(30))",
+                            "INSERT INTO CUENTAS VALUES (101, 'Caja')", "INSERT INTO CUENTAS VALUES (102, 'Bancos')"}) {
+        TQuery q;
+        q.setDatabaseName(QStringLiteral("CONTA"));
+        q.SQL().append(QString::fromLatin1(sql));
+        q.ExecSQL();
+    }
+
+    QTimer::singleShot(0, m_main.get(), [this] {
+        auto* dlg = m_main->findChild<TfrmOpenDBTable*>();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->cboAliasName->currentText(), QStringLiteral("CONTA"));
+        dlg->cboAliasNameChange(); // what choosing the alias in the list does
+        QCOMPARE(dlg->edtTableName->text(), QStringLiteral("CUENTAS"));
+        dlg->btnOkClick();
+    });
+    m_main->sbtnLoadTableFromDataBaseClick();
+    QCOMPARE(m_main->TblTable->DatabaseName(), QStringLiteral("CONTA"));
+    QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("CUENTAS"));
+    QCOMPARE(m_main->DataPath, QStringLiteral("CONTA"));
+    QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("2 Registros"));
+    QCOMPARE(m_main->gridModel()->index(1, 1).data().toString(), QStringLiteral("Bancos"));
+
+    m_main->chkEditData->setChecked(true);
+    QLineEdit editor(m_main.get());
+    editor.setText(QStringLiteral("Caja chica"));
+    m_main->dGrdTable->itemDelegate()->setModelData(&editor, m_main->gridModel(), m_main->gridModel()->index(0, 1));
+    m_main->CloseTable();
+    TQuery check;
+    check.setDatabaseName(QStringLiteral("CONTA"));
+    check.SQL().append(QStringLiteral("SELECT NOMBRE FROM CUENTAS WHERE CODIGO = 101"));
+    check.Open();
+    QCOMPARE(check.Fields(0)->AsString(), QStringLiteral("Caja chica"));
+    check.Close();
+    Session().setAliasFile(QString());
+}
+
 void TestMainWindow::clarearAsksFirst()
 {
     openOk(table("CLIENTES.DBF"));
@@ -552,8 +610,8 @@ void TestMainWindow::commandTextsHintsAndStates()
     QCOMPARE(m_main->mnuTableFromDataBase->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
     QCOMPARE(m_main->mnuTableFromDirectory->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
     QVERIFY(!m_main->mnuSQLBrowser->isEnabled());
-    QVERIFY(!m_main->mnuTableFromDataBase->isEnabled());
-    QVERIFY(!m_main->sbtnLoadTableFromDataBase->isEnabled());
+    QVERIFY(m_main->mnuTableFromDataBase->isEnabled());
+    QVERIFY(m_main->sbtnLoadTableFromDataBase->isEnabled());
     QVERIFY(m_main->sbtnLoadTableFromDirectory->isEnabled());
     QCOMPARE(m_main->statusPanel(0)->width(), 150);
     QCOMPARE(m_main->statusPanel(1)->width(), 200);
