@@ -615,6 +615,18 @@ void DbfDriver::chooseCodePage(const uchar* d, qint64 size)
         m_codePageSource += QStringLiteral(", unavailable: default");
     }
     m_codePageNumber = cp;
+    m_utf8Page = nullptr;
+    if (m_codePage->isSingleByte()) {
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            const QByteArray u = m_codePage->decode(&byte, 1).toUtf8();
+            if (u.size() > 3)
+                return;
+            m_utf8[b - 0x80][0] = char(u.size());
+            std::memcpy(m_utf8[b - 0x80] + 1, u.constData(), size_t(u.size()));
+        }
+        m_utf8Page = m_codePage;
+    }
 }
 
 void DbfDriver::openMemo()
@@ -694,12 +706,15 @@ QVariant DbfDriver::value(qint64 phys, int field) const
     return rec ? decode(rec, field) : QVariant();
 }
 
-bool DbfDriver::utf8Text(qint64 phys, int field, const char** data, qsizetype* size) const
+bool DbfDriver::utf8Text(qint64 phys, int field, std::string& buffer, const char** data, qsizetype* size) const
 {
     if (field < 0 || field >= m_columns.size())
         return false;
     const Column& c = m_columns[field];
-    if (c.storage != Storage::Text || c.nullBit >= 0 || !(m_codePage->isSingleByte() || m_codePage->number() == 65001))
+    if (c.storage != Storage::Text || c.nullBit >= 0)
+        return false;
+    const bool singleByte = m_utf8Page && m_utf8Page == m_codePage;
+    if (!singleByte && m_codePage->number() != 65001)
         return false;
     const uchar* rec = record(phys);
     if (!rec)
@@ -708,11 +723,77 @@ bool DbfDriver::utf8Text(qint64 phys, int field, const char** data, qsizetype* s
     const char* e = trimmedEnd(p, p + c.length);
     if (e == p)
         return false;
-    for (const char* q = p; q < e; ++q)
-        if (static_cast<unsigned char>(*q) >= 0x80)
+    const char* q = p;
+    while (q < e && static_cast<unsigned char>(*q) < 0x80)
+        ++q;
+    if (q == e) {
+        *data = p;
+        *size = e - p;
+        return true;
+    }
+    if (!singleByte)
+        return false;
+    buffer.assign(p, q);
+    for (; q < e; ++q) {
+        const auto b = static_cast<unsigned char>(*q);
+        if (b < 0x80)
+            buffer.push_back(char(b));
+        else
+            buffer.append(m_utf8[b - 0x80] + 1, size_t(m_utf8[b - 0x80][0]));
+    }
+    *data = buffer.data();
+    *size = qsizetype(buffer.size());
+    return true;
+}
+
+namespace {
+
+// A dBASE date's 'yyyymmdd' (blanks around allowed) when it is a valid date.
+bool dateDigits(const char* b, const char* e, int* year, int* month, int* day)
+{
+    trimSpaces(b, e);
+    if (e - b != 8)
+        return false;
+    int n[8];
+    for (int i = 0; i < 8; ++i) {
+        if (b[i] < '0' || b[i] > '9')
             return false;
-    *data = p;
-    *size = e - p;
+        n[i] = b[i] - '0';
+    }
+    *year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+    *month = n[4] * 10 + n[5];
+    *day = n[6] * 10 + n[7];
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (*year == 0 || *month < 1 || *month > 12 || *day < 1)
+        return false;
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    return *day <= kDays[*month - 1] + (*month == 2 && leap ? 1 : 0);
+}
+
+} // namespace
+
+bool DbfDriver::isoDate(qint64 phys, int field, char* out) const
+{
+    if (field < 0 || field >= m_columns.size())
+        return false;
+    const Column& c = m_columns[field];
+    if (c.storage != Storage::Date || c.nullBit >= 0)
+        return false;
+    const uchar* rec = record(phys);
+    if (!rec)
+        return false;
+    const char* p = reinterpret_cast<const char*>(rec) + c.offset;
+    int year, month, day;
+    if (!dateDigits(p, p + c.length, &year, &month, &day))
+        return false;
+    const char* b = p;
+    const char* e = p + c.length;
+    trimSpaces(b, e);
+    std::memcpy(out, b, 4);
+    out[4] = '-';
+    std::memcpy(out + 5, b + 4, 2);
+    out[7] = '-';
+    std::memcpy(out + 8, b + 6, 2);
     return true;
 }
 
@@ -773,27 +854,10 @@ QVariant DbfDriver::decode(const uchar* rec, int field) const
         return d;
     }
     case Storage::Date: {
-        const char* b = p;
-        const char* e = p + c.length;
-        trimSpaces(b, e);
-        if (e - b != 8)
-            return {};
-        int n[8];
-        for (int i = 0; i < 8; ++i) {
-            if (b[i] < '0' || b[i] > '9')
-                return {};
-            n[i] = b[i] - '0';
-        }
-        const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-        const int month = n[4] * 10 + n[5];
-        const int day = n[6] * 10 + n[7];
         // Validated and turned into a Julian day by hand: QDate(y, m, d) goes through the
         // calendar machinery, which costs more than the rest of the decoding.
-        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (year == 0 || month < 1 || month > 12 || day < 1)
-            return {};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        int year, month, day;
+        if (!dateDigits(p, p + c.length, &year, &month, &day))
             return {};
         const qint64 a = (14 - month) / 12;
         const qint64 y = year + 4800 - a;

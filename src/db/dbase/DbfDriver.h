@@ -41,11 +41,13 @@ public:
     // looked at): an update that sets a few fields needs neither the record's other values
     // nor their encoding.
     void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed);
-    // The stored bytes of a text (C) field, trailing blanks cut, when they read the same in
-    // the table's code page and in UTF-8 (plain ASCII, single-byte or UTF-8 page); lets a
-    // caller wanting UTF-8 skip decoding. False (use value()) for other fields, other bytes,
-    // empty or null values.
-    bool utf8Text(qint64 phys, int field, const char** data, qsizetype* size) const;
+    // Shortcuts for callers that want UTF-8 text rather than QVariants (SQL). A text (C)
+    // field's value in UTF-8, trailing blanks cut: *data points into the record when the
+    // bytes are plain ASCII, else into `buffer` (single-byte code pages only). A date (D)
+    // field as 'yyyy-mm-dd' in out[0..9]. Both give what value() gives, converted; false
+    // (use value()) for other fields and code pages, empty text, null or invalid values.
+    bool utf8Text(qint64 phys, int field, std::string& buffer, const char** data, qsizetype* size) const;
+    bool isoDate(qint64 phys, int field, char* out) const;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return false; }
@@ -129,6 +131,9 @@ private:
     QByteArray m_ldName;
 
     const CodePage* m_codePage = nullptr;
+    // UTF-8 of each byte 0x80..0xFF in m_utf8Page (a single-byte page): length, then bytes.
+    const CodePage* m_utf8Page = nullptr;
+    char m_utf8[128][4] = {};
     int m_codePageNumber = 1252;
     QString m_codePageSource;
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace qb::sql {
 
@@ -38,6 +39,8 @@ struct Cursor : sqlite3_vtab_cursor {
     bool single = false;
     std::vector<Check> checks;
     std::vector<QVariant> rhs;
+    std::vector<QByteArray> rhsUtf8;  // text right-hand sides in UTF-8
+    std::string text;                 // UTF-8 buffer of xColumn and the checks
 };
 
 TableVtab* vtabOf(sqlite3_vtab_cursor* c) { return static_cast<TableVtab*>(c->pVtab); }
@@ -147,13 +150,22 @@ int xClose(sqlite3_vtab_cursor* c)
     return SQLITE_OK;
 }
 
-bool passes(const TableVtab* vt, const Cursor* cur, qint64 phys)
+bool passes(const TableVtab* vt, Cursor* cur, qint64 phys)
 {
     for (size_t i = 0; i < cur->checks.size(); ++i) {
         const QVariant& r = cur->rhs[i];
         if (!r.isValid()) continue;
         const Check& k = cur->checks[i];
         const TFieldType t = vt->defs[k.column].type;
+        if (vt->dbf && isStringType(t)) {
+            const char* text = nullptr;
+            qsizetype size = 0;
+            if (vt->dbf->utf8Text(phys, k.column, cur->text, &text, &size)) {
+                const QByteArray& want = cur->rhsUtf8[i];
+                if (size != want.size() || std::memcmp(text, want.constData(), size_t(size)) != 0) return false;
+                continue;
+            }
+        }
         const QVariant v = vt->driver->value(phys, k.column);
         if (!v.isValid() || v.isNull()) return false;
         int cmp;
@@ -180,7 +192,7 @@ bool passes(const TableVtab* vt, const Cursor* cur, qint64 phys)
 
 void skipToVisible(Cursor* cur)
 {
-    const TableVtab* vt = vtabOf(cur);
+    TableVtab* vt = vtabOf(cur);
     while (cur->phys < cur->end && (vt->driver->isDeleted(cur->phys) || !passes(vt, cur, cur->phys)))
         ++cur->phys;
 }
@@ -191,6 +203,7 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
     TableVtab* vt = vtabOf(c);
     cur->checks.clear();
     cur->rhs.clear();
+    cur->rhsUtf8.clear();
     const qint64 count = vt->driver->physicalCount();
     if (idxNum == kRowid) {
         const qint64 phys = argc > 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) - 1 : -1;
@@ -219,6 +232,7 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
                 r = sqlite3_value_double(v);
             }
             cur->checks.push_back(k);
+            cur->rhsUtf8.push_back(r.typeId() == QMetaType::QString ? r.toString().toUtf8() : QByteArray());
             cur->rhs.push_back(r);
         }
     }
@@ -248,11 +262,19 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
     TableVtab* vt = vtabOf(c);
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // UPDATE keeps the stored value
     if (col < 0 || col >= vt->defs.size()) { sqlite3_result_null(ctx); return SQLITE_OK; }
-    const char* text = nullptr;
-    qsizetype size = 0;
-    if (vt->dbf && vt->dbf->utf8Text(cur->phys, col, &text, &size)) {
-        sqlite3_result_text(ctx, text, int(size), SQLITE_TRANSIENT);
-        return SQLITE_OK;
+    if (vt->dbf) {
+        // Text and dates go straight from the record to SQLite's UTF-8, without QVariants.
+        const char* text = nullptr;
+        qsizetype size = 0;
+        if (vt->dbf->utf8Text(cur->phys, col, cur->text, &text, &size)) {
+            sqlite3_result_text(ctx, text, int(size), SQLITE_TRANSIENT);
+            return SQLITE_OK;
+        }
+        char iso[10];
+        if (vt->dbf->isoDate(cur->phys, col, iso)) {
+            sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
+            return SQLITE_OK;
+        }
     }
     setResult(ctx, vt->driver->value(cur->phys, col), vt->defs[col].type);
     return SQLITE_OK;

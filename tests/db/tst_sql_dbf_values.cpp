@@ -1,0 +1,170 @@
+// dBASE values on their way to SQL without QVariants: the UTF-8 text and ISO date shortcuts
+// of the dBASE driver must give exactly what value() gives, in several code pages, and
+// queries filtering on accented text must find the same rows.
+#include "EDBEngineError.h"
+#include "TQuery.h"
+#include "ValueText.h"
+#include "dbase/DbfDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+
+using namespace qb;
+
+namespace {
+
+const QVector<FieldDef> kFields = {
+    {QStringLiteral("T"), ftString, 12, 0, false, {}},
+    {QStringLiteral("C"), ftString, 9, 0, false, {}},
+    {QStringLiteral("D"), ftDate, 0, 0, false, {}},
+    {QStringLiteral("K"), ftInteger, 4, 0, false, {}},
+};
+
+const QStringList kTexts = {
+    QStringLiteral("Pérez"), QStringLiteral("  adelante"), QStringLiteral("solo ascii"), QString(),
+    QStringLiteral("Ñandú çà"), QStringLiteral("Жук ёж"), QStringLiteral("€ 5 ½"), QStringLiteral("ÿ\u00A0x"),
+};
+
+// X.DBF in code page `cp`: one row per text of kTexts, then two rows whose dates are
+// damaged on disk ("20230230", "2023013X").
+QString makeTable(const QString& dir, int cp)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("X.DBF"));
+    DbfDriver d;
+    d.setCodePageOverride(cp);
+    d.create(path, kFields);
+    for (int i = 0; i < kTexts.size() + 2; ++i) {
+        const QString text = kTexts.value(i, QStringLiteral("fecha mala"));
+        const QVariant date = i == 3 ? QVariant() : QVariant(QDate(2024, 2, 29).addDays(-i * 400));
+        d.appendRecord({text.isNull() ? QVariant() : QVariant(text), text.left(3), date, i});
+    }
+    d.close();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return path;
+    const QByteArray head = f.read(12);
+    const int headerLength = quint8(head[8]) | quint8(head[9]) << 8;
+    const int recordLength = quint8(head[10]) | quint8(head[11]) << 8;
+    const int dateOffset = 1 + 12 + 9;
+    const char* damaged[] = {"20230230", "2023013X"};
+    for (int j = 0; j < 2; ++j) {
+        f.seek(headerLength + qint64(kTexts.size() + j) * recordLength + dateOffset);
+        f.write(damaged[j], 8);
+    }
+    return path;
+}
+
+QString rows(const QString& dir, const QString& sql)
+{
+    TQuery q;
+    q.setDatabaseName(dir);
+    q.SQL().append(sql);
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i) cells << valueToText(q.Fields(i)->AsVariant(), q.Fields(i)->DataType());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+class TestSqlDbfValues : public QObject {
+    Q_OBJECT
+private slots:
+    void shortcutsMatchValues_data();
+    void shortcutsMatchValues();
+    void textFilters_data();
+    void textFilters();
+};
+
+void TestSqlDbfValues::shortcutsMatchValues_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::newRow("Windows-1252") << 1252;
+    QTest::newRow("DOS 850") << 850;
+    QTest::newRow("DOS 866") << 866;
+    QTest::newRow("Windows-1251") << 1251;
+    QTest::newRow("UTF-8") << 65001;
+}
+
+void TestSqlDbfValues::shortcutsMatchValues()
+{
+    QFETCH(int, codePage);
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.path(), codePage);
+    DbfDriver d;
+    d.setCodePageOverride(codePage);
+    d.open(path, true);
+    QCOMPARE(d.physicalCount(), qint64(kTexts.size() + 2));
+    std::string buffer;
+    int nonAscii = 0, dates = 0;
+    for (qint64 phys = 0; phys < d.physicalCount(); ++phys) {
+        for (int field = 0; field < kFields.size(); ++field) {
+            const QVariant v = d.value(phys, field);
+            const QString where = QStringLiteral("record %1, field %2").arg(phys).arg(field);
+            const char* data = nullptr;
+            qsizetype size = 0;
+            if (d.utf8Text(phys, field, buffer, &data, &size)) {
+                QVERIFY2(field < 2, qPrintable(where));
+                QCOMPARE(QByteArray(data, size), v.toString().toUtf8());
+                if (data == buffer.data()) ++nonAscii;
+            } else if (field < 2 && !v.toString().isEmpty()) {
+                // Declined only where it cannot answer: non-ASCII text in a multi-byte page.
+                const QString text = v.toString();
+                QVERIFY2(codePage == 65001 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; }),
+                         qPrintable(where));
+            }
+            char iso[10];
+            const bool isDate = d.isoDate(phys, field, iso);
+            QCOMPARE(isDate, field == 2 && v.isValid());
+            if (isDate) {
+                QCOMPARE(QByteArray(iso, 10), v.toDate().toString(Qt::ISODate).toLatin1());
+                ++dates;
+            }
+        }
+    }
+    if (codePage != 65001) QVERIFY(nonAscii >= 4); // the accented texts went through the byte table
+    QCOMPARE(dates, kTexts.size() - 1); // the null date and the two damaged ones are declined
+}
+
+void TestSqlDbfValues::textFilters_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    for (int cp : {1252, 850}) {
+        const QString name = QString::number(cp);
+        QTest::newRow(qPrintable(name + QStringLiteral(": accented equality")))
+            << cp << QStringLiteral("SELECT K, T FROM X WHERE T = 'Ñandú çà'") << QStringLiteral("4|Ñandú çà");
+        QTest::newRow(qPrintable(name + QStringLiteral(": leading blanks are kept")))
+            << cp << QStringLiteral("SELECT K FROM X WHERE T = '  adelante'") << QStringLiteral("1");
+        QTest::newRow(qPrintable(name + QStringLiteral(": trailing blanks are not")))
+            << cp << QStringLiteral("SELECT K FROM X WHERE T = 'Pérez '") << QString();
+        QTest::newRow(qPrintable(name + QStringLiteral(": two checks, one on a prefix field")))
+            << cp << QStringLiteral("SELECT K FROM X WHERE C = 'Pér' AND T = 'Pérez'") << QStringLiteral("0");
+        QTest::newRow(qPrintable(name + QStringLiteral(": order by accented text")))
+            << cp << QStringLiteral("SELECT C FROM X WHERE K IN (0, 4, 2) ORDER BY T DESC") << QStringLiteral("Ñan;sol;Pér");
+        QTest::newRow(qPrintable(name + QStringLiteral(": dates, damaged ones null")))
+            << cp << QStringLiteral("SELECT K, D FROM X WHERE K >= 7 ORDER BY K") << QStringLiteral("7|2016-06-30;8|;9|");
+        QTest::newRow(qPrintable(name + QStringLiteral(": date compared with a literal")))
+            << cp << QStringLiteral("SELECT COUNT(*) FROM X WHERE D > '01/01/2020'") << QStringLiteral("3");
+    }
+}
+
+void TestSqlDbfValues::textFilters()
+{
+    QFETCH(int, codePage);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    makeTable(dir.path(), codePage);
+    QCOMPARE(rows(dir.path(), sql), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSqlDbfValues)
+#include "tst_sql_dbf_values.moc"
