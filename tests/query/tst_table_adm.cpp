@@ -13,6 +13,7 @@
 #include "TDataSource.h"
 #include "TField.h"
 #include "TQuery.h"
+#include "TSession.h"
 #include "TScripFile.h"
 #include "TTable.h"
 #include "TableAdm.h"
@@ -111,6 +112,7 @@ private slots:
     void slowCountCancelledByEscape();
 
     void runSqlUpdateReopensTable();
+    void sqliteAliasWindowAndRunSql();
     void runSqlQueryShowsSqlView();
     void runSqlErrorStillReopensTable();
     void consultaSqlDialog_data();
@@ -545,6 +547,67 @@ void TestTableAdm::runSqlUpdateReopensTable()
     QVERIFY(main.statusPanel(1)->text().startsWith(QStringLiteral("Last SQL time : ")));
     QVERIFY(main.statusPanel(1)->text().endsWith(QStringLiteral(" Seconds")));
     QVERIFY(!main.sqlView());
+}
+
+// The same rules on an SQLite alias: the window runs SELECTs only and never a hidden second
+// statement; RunSql executes a change with the alias table closed and reopened around it.
+void TestTableAdm::sqliteAliasWindowAndRunSql()
+{
+    const QString file = m_home->filePath(QStringLiteral("lite.sqlite"));
+    {
+        QFile empty(file);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    QFile aliases(m_home->filePath(QStringLiteral("aliases.ini")));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write(QStringLiteral("[LITE]\r\nType=SQLITE\r\nPath=%1\r\n").arg(file).toUtf8());
+    aliases.close();
+    Session().setAliasFile(aliases.fileName());
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("LITE"));
+    for (const char* sql : {"CREATE TABLE CLIENTES (CODIGO INTEGER PRIMARY KEY, NOMBRE VARCHAR(20), CIUDAD VARCHAR(12))",
+                            "INSERT INTO CLIENTES VALUES (1, 'ANA', 'LIMA')", "INSERT INTO CLIENTES VALUES (2, 'BETO', 'QUITO')",
+                            "INSERT INTO CLIENTES VALUES (3, 'CARLA', 'LIMA')", "INSERT INTO CLIENTES VALUES (4, 'DARIO', 'CUSCO')"}) {
+        q.SQL() = {QString::fromLatin1(sql)};
+        q.ExecSQL();
+    }
+    auto count = [&q](const QString& where) {
+        q.SQL() = {QStringLiteral("SELECT COUNT(*) FROM CLIENTES ") + where};
+        q.Open();
+        const int n = q.Fields(0)->AsInteger();
+        q.Close();
+        return n;
+    };
+
+    TfrmTableAdm w(nullptr, SharedIni());
+    w.ShowQueryWindow(QStringLiteral("Consulta"), QStringLiteral("CLIENTES"), QStringLiteral("LITE"), QString(), nullptr,
+                      QStringLiteral("SELECT * FROM CLIENTES"), 0);
+    QCOMPARE(w.QryData->RecordCount(), 4);
+    QVERIFY(w.ExecuteSelect(QStringLiteral("  select nombre from clientes where ciudad = 'LIMA'"), QString()));
+    QCOMPARE(w.QryData->RecordCount(), 2);
+    QCOMPARE(w.QryData->Fields(0)->AsString(), QStringLiteral("ANA"));
+    for (const char* refused : {"SELECT\r\nnombre FROM CLIENTES", "UPDATE CLIENTES SET NOMBRE = 'X'"}) {
+        m_dialogs->answerButton(QMessageBox::Ok);
+        QVERIFY(!w.ExecuteSelect(QString::fromLatin1(refused), QString()));
+        QVERIFY(m_dialogs->lastRequest().text.startsWith(QStringLiteral("NO se ejecuta. No es un comando SELECT")));
+    }
+    m_dialogs->answerButton(QMessageBox::Ok);
+    QVERIFY(!w.ExecuteSelect(QStringLiteral("SELECT * FROM CLIENTES; DELETE FROM CLIENTES"), QString()));
+    QCOMPARE(m_dialogs->lastRequest().icon, QMessageBox::Critical);
+    QVERIFY(w.ExecuteSelect(QStringLiteral("SELECT * FROM CLIENTES"), QString()));
+    QCOMPARE(w.QryData->RecordCount(), 4);
+    QCOMPARE(count(QStringLiteral("WHERE NOMBRE = 'X'")), 0);
+
+    TfrmMain main;
+    QVERIFY(main.OpenTable(QStringLiteral("CLIENTES"), QStringLiteral("LITE")));
+    QSignalSpy closes(main.TblTable, &TDataSet::beforeClose);
+    main.RunSql(QStringLiteral("DELETE FROM CLIENTES WHERE CIUDAD = 'LIMA'"));
+    QCOMPARE(closes.count(), 1);
+    QVERIFY(main.TblTable->Active());
+    QCOMPARE(main.statusPanel(0)->text(), QStringLiteral("2 Registros"));
+    QVERIFY(main.statusPanel(1)->text().startsWith(QStringLiteral("Last SQL time : ")));
+    QCOMPARE(count(QString()), 2);
+    Session().setAliasFile(QString());
 }
 
 void TestTableAdm::runSqlQueryShowsSqlView()

@@ -72,6 +72,7 @@ ServerConnection::ServerConnection(const AliasDef& alias, const QString& passwor
             throw EDBEngineError(QStringLiteral("No se puede conectar con el alias %1: el archivo %2 no existe").arg(alias.name, alias.path));
         }
         m_db.setDatabaseName(alias.path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         break;
     case AliasKind::Firebird:
         m_db.setDatabaseName(alias.path);   // a file (embedded), host:file or host/port:file

@@ -42,6 +42,10 @@ ServerRows::ServerRows(ServerConnection& conn, const QString& sql) : m_conn(conn
         d.required = false;
         m_defs << d;
     }
+    // An SQLite statement left half-read keeps the file locked against every writer
+    // (another window's edit, the main table's posts): read the result through now.
+    if (conn.kind() == AliasKind::SQLite)
+        while (fetchOne()) {}
 }
 
 bool ServerRows::fetchOne()

@@ -1,5 +1,6 @@
 // The rows of a SELECT run on a server database: counted first with COUNT(*) over the same
-// statement, then fetched forward only as far as they are asked for and kept in memory.
+// statement, then fetched forward only as far as they are asked for and kept in memory
+// (SQLite results are read through at once: a half-read statement locks the file).
 // Result columns are typed from the server's description of them.
 #pragma once
 
