@@ -108,6 +108,7 @@ private slots:
     void changes_data();
     void changes();
     void createThenInsert();
+    void withoutSchema();
     void failedChangeLeavesFileAsItWas_data();
     void failedChangeLeavesFileAsItWas();
     void cancelledChangeLeavesFileAsItWas();
@@ -130,6 +131,8 @@ void TestQueryTextTables::selects_data()
     QTest::newRow("join with a dBASE table")
         << "SELECT c.NOMBRE, SUM(v.IMPORTE) FROM CLIENTES.TXT c JOIN VENTAS.DBF v ON v.CLIENTE = c.CODIGO GROUP BY c.NOMBRE ORDER BY 2 DESC"
         << "Pérez|12.5;Núñez, Ana|2.5;García \"el Bueno\"|1";
+    QTest::newRow("the same text table twice")
+        << "SELECT a.CODIGO, b.CODIGO FROM CLIENTES.TXT a, CLIENTES.TXT b WHERE a.CIUDAD = b.CIUDAD AND a.CODIGO < b.CODIGO" << "1|3";
 }
 
 void TestQueryTextTables::selects()
@@ -158,6 +161,9 @@ void TestQueryTextTables::changes_data()
     QTest::newRow("update to null and a date")
         << "UPDATE CLIENTES.TXT SET SALDO = NULL, FECHA = '2011-03-04' WHERE CODIGO = 2" << qint64(1)
         << "1|Pérez|100.5|2009-12-31;2|Núñez, Ana||2011-03-04;3|García \"el Bueno\"|0.25|2008-06-01;4|Ortiz||";
+    QTest::newRow("update from a subquery on the same table")
+        << "UPDATE CLIENTES.TXT SET SALDO = (SELECT MAX(SALDO) FROM CLIENTES.TXT) + CODIGO WHERE CODIGO >= 2" << qint64(3)
+        << "1|Pérez|100.5|2009-12-31;2|Núñez, Ana|102.5|2010-01-15;3|García \"el Bueno\"|103.5|2008-06-01;4|Ortiz|104.5|";
     QTest::newRow("delete rows, later rows move up")
         << "DELETE FROM CLIENTES.TXT WHERE CODIGO IN (1, 3)" << qint64(2)
         << "2|Núñez, Ana|20|2010-01-15;4|Ortiz||";
@@ -200,6 +206,22 @@ void TestQueryTextTables::createThenInsert()
     QVERIFY(errorOf([&] { exec(dir.path(), QStringLiteral("INSERT INTO NUEVA.TXT (A) VALUES ('a' || char(10) || 'b')")); })
                 .contains(QStringLiteral("saltos de línea")));
     QCOMPARE(select(dir.path(), QStringLiteral("SELECT COUNT(*) FROM NUEVA.TXT")), QStringLiteral("2"));
+}
+
+// A text file without .SCH: fields and header found in the file, read and extended by SQL.
+void TestQueryTextTables::withoutSchema()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("PERSONAS.TXT")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("nombre,edad\r\nAna,30\r\nLuis,41\r\n");
+    f.close();
+    QCOMPARE(select(dir.path(), QStringLiteral("SELECT nombre FROM PERSONAS.TXT WHERE edad > 35")), QStringLiteral("Luis"));
+    QCOMPARE(exec(dir.path(), QStringLiteral("INSERT INTO PERSONAS VALUES ('Eva', 25)")), qint64(1));
+    QCOMPARE(exec(dir.path(), QStringLiteral("DELETE FROM PERSONAS WHERE nombre = 'Ana'")), qint64(1));
+    QCOMPARE(select(dir.path(), QStringLiteral("SELECT nombre, edad FROM PERSONAS ORDER BY edad")), QStringLiteral("Eva|25;Luis|41"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("PERSONAS.TXT"))), QByteArray("nombre,edad\r\nLuis,41\r\nEva,25\r\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("PERSONAS.SCH"))));
 }
 
 void TestQueryTextTables::failedChangeLeavesFileAsItWas_data()
