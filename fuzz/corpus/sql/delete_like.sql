@@ -1,0 +1,1 @@
+DELETE FROM 'NOTAS.TXT' WHERE NOMBRE LIKE 'P%' /* bloque */
