@@ -222,6 +222,7 @@ void TQuery::ExecSQL()
     m_rowsAffected = 0;
     if (Session().isServerDatabase(m_databaseName)) {
         if (statementText().trimmed().isEmpty()) throw EDBEngineError(QStringLiteral("Error SQL: la sentencia está vacía"));
+        if (execServerIndexStatement()) return;
         auto conn = Session().connect(m_databaseName);
         QSqlQuery q = conn->run(serverStatementText(statementText()));
         static const QStringList changes = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("MERGE")};
@@ -266,6 +267,37 @@ void TQuery::ExecSQL()
     } catch (const EDBEngineError& e) {
         rethrowFramed(e);
     }
+}
+
+bool TQuery::execServerIndexStatement()
+{
+    // The sort definition names its table and columns in quotes, and the statement runners
+    // turn them into single quotes, which no server takes as names: a CREATE or DROP INDEX
+    // this engine can read is carried out through the table, with the names as the server
+    // spells them. Anything else goes to the server as written.
+    QVector<Token> tokens;
+    IndexStatementDef def;
+    bool create = false;
+    try {
+        tokens = singleStatement(statementText());
+        const StatementKind kind = classify(tokens);
+        if (kind == StatementKind::CreateIndex) { def = parseCreateIndex(tokens); create = true; }
+        else if (kind == StatementKind::DropIndex) def = parseDropIndex(tokens);
+        else return false;
+    } catch (const EDBEngineError&) {
+        return false;
+    }
+    if (def.table.isEmpty()) return false;
+    TTable t;
+    t.setDatabaseName(m_databaseName);
+    t.setTableName(def.table);
+    try {
+        if (create) t.AddIndex(def.name, def.fields, def.descending);
+        else t.DeleteIndex(def.name);
+    } catch (const EDBEngineError& e) {
+        rethrowFramed(e);
+    }
+    return true;
 }
 
 void TQuery::execute(QVector<FieldDef>* fields)

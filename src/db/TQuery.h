@@ -81,6 +81,7 @@ private:
     static int progressThunk(void* self);
     void watchProgress(sqlite3* db);
     void checkInactive(const char* what) const;
+    bool execServerIndexStatement();
     QString statementText() const;
     void execute(QVector<FieldDef>* fields);
     sql::TableVtab* liveTable() const;

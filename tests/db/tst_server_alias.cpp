@@ -297,6 +297,14 @@ void TestServerAlias::serverIndexOrder()
     t.Close();
     t.DeleteIndex(QStringLiteral("USER_SORT"));
     QVERIFY(!t.GetIndexNames().join(QLatin1Char(',')).toUpper().contains(QStringLiteral("USER_SORT")));
+    // The sort window's statement after the runners' quote rule: names in single quotes.
+    exec(alias, QStringLiteral("CREATE INDEX USER_SORT ON 'clientes' ('clientes'.'NOMBRE')"));
+    t.Open();
+    t.First();
+    QCOMPARE(t.FieldByName(QStringLiteral("NOMBRE"))->AsString(), QStringLiteral("García"));
+    t.Close();
+    exec(alias, QStringLiteral("DROP INDEX 'CLIENTES'.USER_SORT"));
+    QVERIFY(t.GetIndexNames().isEmpty());
     ENGINE_CATCH
 }
 
