@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quillbrook and runs every test:
 #   1. the whole test suite (CTest) on a normal build;
+#   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. each libFuzzer target for a short time on its seed corpus (fuzz/corpus/<name>: statements
 #      for fuzz_sql) plus real table files for the table readers.
-#   3. each libFuzzer target for a short time on a seed corpus of real table files.
 # Environment: QB_FUZZ_SECONDS (default 20), QB_SKIP_ASAN=1, QB_SKIP_FUZZ=1, QB_JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
