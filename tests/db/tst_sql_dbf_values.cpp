@@ -21,6 +21,7 @@ const QVector<FieldDef> kFields = {
     {QStringLiteral("C"), ftString, 9, 0, false, {}},
     {QStringLiteral("D"), ftDate, 0, 0, false, {}},
     {QStringLiteral("K"), ftInteger, 4, 0, false, {}},
+    {QStringLiteral("F"), ftBCD, 10, 2, false, {}},
 };
 
 const QStringList kTexts = {
@@ -29,7 +30,7 @@ const QStringList kTexts = {
 };
 
 // X.DBF in code page `cp`: one row per text of kTexts, then two rows whose dates are
-// damaged on disk ("20230230", "2023013X").
+// damaged on disk ("20230230", "2023013X"), as is F (a decimal comma, then no number).
 QString makeTable(const QString& dir, int cp)
 {
     const QString path = QDir(dir).filePath(QStringLiteral("X.DBF"));
@@ -39,7 +40,8 @@ QString makeTable(const QString& dir, int cp)
     for (int i = 0; i < kTexts.size() + 2; ++i) {
         const QString text = kTexts.value(i, QStringLiteral("fecha mala"));
         const QVariant date = i == 3 ? QVariant() : QVariant(QDate(2024, 2, 29).addDays(-i * 400));
-        d.appendRecord({text.isNull() ? QVariant() : QVariant(text), text.left(3), date, i});
+        d.appendRecord({text.isNull() ? QVariant() : QVariant(text), text.left(3), date, i,
+                        i == 5 ? QVariant() : QVariant(i * -1.25)});
     }
     d.close();
     QFile f(path);
@@ -49,9 +51,14 @@ QString makeTable(const QString& dir, int cp)
     const int recordLength = quint8(head[10]) | quint8(head[11]) << 8;
     const int dateOffset = 1 + 12 + 9;
     const char* damaged[] = {"20230230", "2023013X"};
+    // Numbers other writers leave: a decimal comma, and no number at all.
+    const char* numbers[] = {"  1234,50 ", "   abc    "};
     for (int j = 0; j < 2; ++j) {
-        f.seek(headerLength + qint64(kTexts.size() + j) * recordLength + dateOffset);
+        const qint64 rec = headerLength + qint64(kTexts.size() + j) * recordLength;
+        f.seek(rec + dateOffset);
         f.write(damaged[j], 8);
+        f.seek(rec + dateOffset + 8 + 4);
+        f.write(numbers[j], 10);
     }
     return path;
 }
@@ -102,7 +109,7 @@ void TestSqlDbfValues::shortcutsMatchValues()
     d.open(path, true);
     QCOMPARE(d.physicalCount(), qint64(kTexts.size() + 2));
     std::string buffer;
-    int nonAscii = 0, dates = 0;
+    int nonAscii = 0, dates = 0, numbers = 0;
     for (qint64 phys = 0; phys < d.physicalCount(); ++phys) {
         for (int field = 0; field < kFields.size(); ++field) {
             const QVariant v = d.value(phys, field);
@@ -119,6 +126,13 @@ void TestSqlDbfValues::shortcutsMatchValues()
                 QVERIFY2(codePage == 65001 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; }),
                          qPrintable(where));
             }
+            int whole = 0;
+            double real = 0;
+            switch (d.numberValue(phys, field, &whole, &real)) {
+            case 1: QCOMPARE(v.typeId(), int(QMetaType::Int)); QCOMPARE(whole, v.toInt()); ++numbers; break;
+            case 2: QCOMPARE(v.typeId(), int(QMetaType::Double)); QCOMPARE(real, v.toDouble()); ++numbers; break;
+            default: QVERIFY2(field < 3 || !v.isValid(), qPrintable(where));
+            }
             char iso[10];
             const bool isDate = d.isoDate(phys, field, iso);
             QCOMPARE(isDate, field == 2 && v.isValid());
@@ -130,6 +144,7 @@ void TestSqlDbfValues::shortcutsMatchValues()
     }
     if (codePage != 65001) QVERIFY(nonAscii >= 4); // the accented texts went through the byte table
     QCOMPARE(dates, kTexts.size() - 1); // the null date and the two damaged ones are declined
+    QCOMPARE(numbers, 2 * (kTexts.size() + 2) - 2); // all of K; F but its null and its non-number
 }
 
 void TestSqlDbfValues::textFilters_data()
@@ -151,6 +166,10 @@ void TestSqlDbfValues::textFilters_data()
             << cp << QStringLiteral("SELECT C FROM X WHERE K IN (0, 4, 2) ORDER BY T DESC") << QStringLiteral("Ñan;sol;Pér");
         QTest::newRow(qPrintable(name + QStringLiteral(": dates, damaged ones null")))
             << cp << QStringLiteral("SELECT K, D FROM X WHERE K >= 7 ORDER BY K") << QStringLiteral("7|2016-06-30;8|;9|");
+        QTest::newRow(qPrintable(name + QStringLiteral(": numbers, a decimal comma, nulls")))
+            << cp << QStringLiteral("SELECT K, F FROM X WHERE F < -8 OR F > 0 OR F IS NULL ORDER BY K") << QStringLiteral("5|;7|-8.75;8|1234.5;9|");
+        QTest::newRow(qPrintable(name + QStringLiteral(": numeric checks on both columns")))
+            << cp << QStringLiteral("SELECT K FROM X WHERE K >= 2 AND F > -4 ORDER BY K") << QStringLiteral("2;3;8");
         QTest::newRow(qPrintable(name + QStringLiteral(": date compared with a literal")))
             << cp << QStringLiteral("SELECT COUNT(*) FROM X WHERE D > '01/01/2020'") << QStringLiteral("3");
     }

@@ -706,6 +706,82 @@ QVariant DbfDriver::value(qint64 phys, int field) const
     return rec ? decode(rec, field) : QVariant();
 }
 
+namespace {
+
+enum class NumberKind { Null, Int, Real };
+
+// A numeric (N/F) field's text as value() gives it: an int for integer columns that hold a
+// whole number in range, otherwise a double; Null for blanks and text that is no number.
+NumberKind decodeNumber(const DbfDriver::Column& c, const char* p, int* asInt, double* asReal)
+{
+    const char* b = p;
+    const char* e = p + c.length;
+    trimSpaces(b, e);
+    if (b == e)
+        return NumberKind::Null;
+    double d = 0;
+    long long whole = 0;
+    bool isWhole = false;
+    if (parseSimpleDecimal(b, e, &d, &whole, &isWhole)) {
+        if (c.integerResult && isWhole && whole >= INT_MIN && whole <= INT_MAX) {
+            *asInt = int(whole);
+            return NumberKind::Int;
+        }
+        if (!c.integerResult) {
+            *asReal = d;
+            return NumberKind::Real;
+        }
+    }
+    if (*b == '+') ++b;
+    auto r = std::from_chars(b, e, d);
+    if (r.ec != std::errc() || r.ptr != e) {
+        // Some writers use a decimal comma.
+        char buf[64];
+        const qint64 n = e - b;
+        if (n >= qint64(sizeof buf))
+            return NumberKind::Null;
+        std::memcpy(buf, b, size_t(n));
+        char* comma = static_cast<char*>(std::memchr(buf, ',', size_t(n)));
+        if (!comma)
+            return NumberKind::Null;
+        *comma = '.';
+        r = std::from_chars(buf, buf + n, d);
+        if (r.ec != std::errc() || r.ptr != buf + n)
+            return NumberKind::Null;
+    }
+    if (!std::isfinite(d))
+        return NumberKind::Null;
+    if (c.integerResult) {
+        const double rd = std::round(d);
+        if (rd >= INT_MIN && rd <= INT_MAX) {
+            *asInt = int(rd);
+            return NumberKind::Int;
+        }
+    }
+    *asReal = d;
+    return NumberKind::Real;
+}
+
+} // namespace
+
+int DbfDriver::numberValue(qint64 phys, int field, int* asInt, double* asReal) const
+{
+    if (field < 0 || field >= m_columns.size())
+        return 0;
+    const Column& c = m_columns[field];
+    if (c.storage != Storage::Number || c.nullBit >= 0)
+        return 0;
+    const uchar* rec = record(phys);
+    if (!rec)
+        return 0;
+    switch (decodeNumber(c, reinterpret_cast<const char*>(rec) + c.offset, asInt, asReal)) {
+    case NumberKind::Int: return 1;
+    case NumberKind::Real: return 2;
+    case NumberKind::Null: return 0;
+    }
+    return 0;
+}
+
 bool DbfDriver::utf8Text(qint64 phys, int field, std::string& buffer, const char** data, qsizetype* size) const
 {
     if (field < 0 || field >= m_columns.size())
@@ -813,45 +889,14 @@ QVariant DbfDriver::decode(const uchar* rec, int field) const
         return m_codePage->decode(p, e - p);
     }
     case Storage::Number: {
-        const char* b = p;
-        const char* e = p + c.length;
-        trimSpaces(b, e);
-        if (b == e)
-            return {};
+        int whole = 0;
         double d = 0;
-        long long whole = 0;
-        bool isWhole = false;
-        if (parseSimpleDecimal(b, e, &d, &whole, &isWhole)) {
-            if (c.integerResult && isWhole && whole >= INT_MIN && whole <= INT_MAX)
-                return int(whole);
-            if (!c.integerResult)
-                return d;
+        switch (decodeNumber(c, p, &whole, &d)) {
+        case NumberKind::Int: return whole;
+        case NumberKind::Real: return d;
+        case NumberKind::Null: return {};
         }
-        if (*b == '+') ++b;
-        auto r = std::from_chars(b, e, d);
-        if (r.ec != std::errc() || r.ptr != e) {
-            // Some writers use a decimal comma.
-            char buf[64];
-            const qint64 n = e - b;
-            if (n >= qint64(sizeof buf))
-                return {};
-            std::memcpy(buf, b, size_t(n));
-            char* comma = static_cast<char*>(std::memchr(buf, ',', size_t(n)));
-            if (!comma)
-                return {};
-            *comma = '.';
-            r = std::from_chars(buf, buf + n, d);
-            if (r.ec != std::errc() || r.ptr != buf + n)
-                return {};
-        }
-        if (!std::isfinite(d))
-            return {};
-        if (c.integerResult) {
-            const double rd = std::round(d);
-            if (rd >= INT_MIN && rd <= INT_MAX)
-                return int(rd);
-        }
-        return d;
+        return {};
     }
     case Storage::Date: {
         // Validated and turned into a Julian day by hand: QDate(y, m, d) goes through the

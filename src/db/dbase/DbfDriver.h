@@ -41,13 +41,16 @@ public:
     // looked at): an update that sets a few fields needs neither the record's other values
     // nor their encoding.
     void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed);
-    // Shortcuts for callers that want UTF-8 text rather than QVariants (SQL). A text (C)
+    // Shortcuts for callers that want UTF-8 text and plain numbers rather than QVariants (SQL). A text (C)
     // field's value in UTF-8, trailing blanks cut: *data points into the record when the
     // bytes are plain ASCII, else into `buffer` (single-byte code pages only). A date (D)
     // field as 'yyyy-mm-dd' in out[0..9]. Both give what value() gives, converted; false
     // (use value()) for other fields and code pages, empty text, null or invalid values.
     bool utf8Text(qint64 phys, int field, std::string& buffer, const char** data, qsizetype* size) const;
     bool isoDate(qint64 phys, int field, char* out) const;
+    // A numeric (N/F) field: 1 with *asInt, 2 with *asReal, as value() would give an int or
+    // a double; 0 (use value()) for other fields and null values.
+    int numberValue(qint64 phys, int field, int* asInt, double* asReal) const;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return false; }

@@ -150,6 +150,19 @@ int xClose(sqlite3_vtab_cursor* c)
     return SQLITE_OK;
 }
 
+// Whether `op` holds for a comparison result (-1, 0, 1) of the value against the constraint.
+bool opHolds(unsigned char op, int cmp)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ: return cmp == 0;
+    case SQLITE_INDEX_CONSTRAINT_GT: return cmp > 0;
+    case SQLITE_INDEX_CONSTRAINT_GE: return cmp >= 0;
+    case SQLITE_INDEX_CONSTRAINT_LT: return cmp < 0;
+    case SQLITE_INDEX_CONSTRAINT_LE: return cmp <= 0;
+    default: return true;
+    }
+}
+
 bool passes(const TableVtab* vt, Cursor* cur, qint64 phys)
 {
     for (size_t i = 0; i < cur->checks.size(); ++i) {
@@ -166,6 +179,17 @@ bool passes(const TableVtab* vt, Cursor* cur, qint64 phys)
                 continue;
             }
         }
+        if (vt->dbf && isNumericType(t)) {
+            int whole = 0;
+            double real = 0;
+            const int kind = vt->dbf->numberValue(phys, k.column, &whole, &real);
+            if (kind != 0) {
+                const double a = kind == 1 ? double(whole) : real, b = r.toDouble();
+                const int cmp = a < b ? -1 : (a > b ? 1 : 0);
+                if (!opHolds(k.op, cmp)) return false;
+                continue;
+            }
+        }
         const QVariant v = vt->driver->value(phys, k.column);
         if (!v.isValid() || v.isNull()) return false;
         int cmp;
@@ -178,14 +202,7 @@ bool passes(const TableVtab* vt, Cursor* cur, qint64 phys)
             const double a = v.toDouble(), b = r.toDouble();
             cmp = a < b ? -1 : (a > b ? 1 : 0);
         }
-        switch (k.op) {
-        case SQLITE_INDEX_CONSTRAINT_EQ: if (cmp != 0) return false; break;
-        case SQLITE_INDEX_CONSTRAINT_GT: if (cmp <= 0) return false; break;
-        case SQLITE_INDEX_CONSTRAINT_GE: if (cmp < 0) return false; break;
-        case SQLITE_INDEX_CONSTRAINT_LT: if (cmp >= 0) return false; break;
-        case SQLITE_INDEX_CONSTRAINT_LE: if (cmp > 0) return false; break;
-        default: break;
-        }
+        if (!opHolds(k.op, cmp)) return false;
     }
     return true;
 }
@@ -263,7 +280,7 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // UPDATE keeps the stored value
     if (col < 0 || col >= vt->defs.size()) { sqlite3_result_null(ctx); return SQLITE_OK; }
     if (vt->dbf) {
-        // Text and dates go straight from the record to SQLite's UTF-8, without QVariants.
+        // Text, dates and numbers go straight from the record to SQLite, without QVariants.
         const char* text = nullptr;
         qsizetype size = 0;
         if (vt->dbf->utf8Text(cur->phys, col, cur->text, &text, &size)) {
@@ -274,6 +291,13 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
         if (vt->dbf->isoDate(cur->phys, col, iso)) {
             sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
             return SQLITE_OK;
+        }
+        int whole = 0;
+        double real = 0;
+        switch (vt->dbf->numberValue(cur->phys, col, &whole, &real)) {
+        case 1: sqlite3_result_int(ctx, whole); return SQLITE_OK;
+        case 2: sqlite3_result_double(ctx, real); return SQLITE_OK;
+        default: break;
         }
     }
     setResult(ctx, vt->driver->value(cur->phys, col), vt->defs[col].type);
