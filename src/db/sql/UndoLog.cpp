@@ -89,9 +89,9 @@ bool UndoLog::save(const QString& path, qint64 offset, const char* bytes, qint64
     qint64 to = std::min({offset + length, f.originalSize, size});
     if (to <= from || !data) return true;
     // Bytes the write leaves as they are need no keeping.
-    const auto* incoming = reinterpret_cast<const unsigned char*>(bytes) - offset;
-    while (from < to && data[from] == incoming[from]) ++from;
-    while (to > from && data[to - 1] == incoming[to - 1]) --to;
+    const auto* incoming = reinterpret_cast<const unsigned char*>(bytes); // incoming[i] goes to offset + i
+    while (from < to && data[from] == incoming[from - offset]) ++from;
+    while (to > from && data[to - 1] == incoming[to - 1 - offset]) --to;
     if (to <= from) return true;
     for (qint64 at = from; at < to;) {
         const qint64 piece = std::min<qint64>(to - at, 1 << 30);
