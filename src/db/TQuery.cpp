@@ -27,8 +27,9 @@ constexpr const char* kRowidColumn = "qb_rowid__";
 
 [[noreturn]] void rethrowFramed(const EDBEngineError& e)
 {
-    if (e.message().startsWith(QLatin1String("Error SQL")) || e.message().startsWith(QLatin1String("Solo se admite")))
-        throw e;
+    static const char* const unframed[] = {"Error SQL", "Solo se admite", "No se puede conectar", "El alias", "Conexión con el alias"};
+    for (const char* head : unframed)
+        if (e.message().startsWith(QString::fromUtf8(head))) throw e;
     throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(e.message()));
 }
 

@@ -109,7 +109,7 @@ std::unique_ptr<TableDriver> TTable::openDriver(bool readOnly) const
         return server;
     }
     if (!m_databaseName.isEmpty() && !QFileInfo(folder()).isDir() && !QFileInfo(m_tableName).isAbsolute())
-        throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: la base de datos %2 no existe o no es una carpeta").arg(m_tableName, m_databaseName));
+        throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: la base de datos %2 no existe: no es una carpeta ni un alias").arg(m_tableName, m_databaseName));
     const QString path = FilePath();
     auto driver = createDriverForPath(path);
     if (!driver)

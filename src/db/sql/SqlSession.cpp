@@ -57,7 +57,7 @@ QString SqlSession::resolveDatabaseFolder(const QString& databaseName)
     if (const QString aliasFolder = Session().folderOf(name); !aliasFolder.isEmpty()) name = aliasFolder;
     const QFileInfo fi(name);
     if (!fi.isDir())
-        throw EDBEngineError(QStringLiteral("La base de datos %1 no existe o no es una carpeta").arg(databaseName));
+        throw EDBEngineError(QStringLiteral("La base de datos %1 no existe: no es una carpeta ni un alias").arg(databaseName));
     return fi.absoluteFilePath();
 }
 
