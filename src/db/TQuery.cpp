@@ -27,9 +27,8 @@ constexpr const char* kRowidColumn = "qb_rowid__";
 
 [[noreturn]] void rethrowFramed(const EDBEngineError& e)
 {
-    static const char* const unframed[] = {"Error SQL", "Solo se admite", "No se puede conectar", "El alias", "Conexión con el alias"};
-    for (const char* head : unframed)
-        if (e.message().startsWith(QString::fromUtf8(head))) throw e;
+    if (e.message().startsWith(QLatin1String("Error SQL")) || e.message().startsWith(QLatin1String("Solo se admite")))
+        throw e;
     throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(e.message()));
 }
 
@@ -301,22 +300,27 @@ bool TQuery::execServerIndexStatement()
     return true;
 }
 
+void TQuery::executeOnServer(QVector<FieldDef>* fields)
+{
+    const QString word = ServerConnection::firstWord(statementText());
+    if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
+        throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
+    m_live = false;
+    m_notLiveReason = QStringLiteral("Las consultas sobre una base de datos de servidor son de solo lectura; "
+                                     "abra la tabla para modificarla");
+    auto conn = Session().connect(m_databaseName);
+    auto rows = std::make_unique<ServerRows>(*conn, statementText());
+    m_fields = rows->fields();
+    m_origin = QVector<int>(m_fields.size(), -1);
+    m_serverRows = std::move(rows);
+    m_server = std::move(conn);
+    if (fields) *fields = m_fields;
+}
+
 void TQuery::execute(QVector<FieldDef>* fields)
 {
     if (Session().isServerDatabase(m_databaseName)) {
-        const QString word = ServerConnection::firstWord(statementText());
-        if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
-            throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
-        m_live = false;
-        m_notLiveReason = QStringLiteral("Las consultas sobre una base de datos de servidor son de solo lectura; "
-                                         "abra la tabla para modificarla");
-        auto conn = Session().connect(m_databaseName);
-        auto rows = std::make_unique<ServerRows>(*conn, statementText());
-        m_fields = rows->fields();
-        m_origin = QVector<int>(m_fields.size(), -1);
-        m_serverRows = std::move(rows);
-        m_server = std::move(conn);
-        if (fields) *fields = m_fields;
+        executeOnServer(fields);
         return;
     }
     const QVector<Token> tokens = singleStatement(statementText());
@@ -382,10 +386,7 @@ void TQuery::execute(QVector<FieldDef>* fields)
         } else {
             d = computedField(*session, itemsAlign ? &st.items[c - first] : nullptr, stmt, c, haveRow);
         }
-        // Two columns of one name (a join): later ones get _1, _2 ...
-        QString base = d.name;
-        for (int k = 1; names.contains(d.name.toUpper()); ++k) d.name = QStringLiteral("%1_%2").arg(base).arg(k);
-        names.insert(d.name.toUpper());
+        d.name = uniqueFieldName(d.name, names);
         defs << d;
         origin << originCol;
     }
@@ -400,6 +401,7 @@ void TQuery::execute(QVector<FieldDef>* fields)
 
 void TQuery::internalOpen(QVector<FieldDef>& fields)
 {
+    const bool server = Session().isServerDatabase(m_databaseName);
     try {
         execute(&fields);
     } catch (const EDBEngineError& e) {
@@ -407,6 +409,7 @@ void TQuery::internalOpen(QVector<FieldDef>& fields)
         m_session.reset();
         m_serverRows.reset();
         m_server.reset();
+        if (server) throw; // the connection frames statement errors itself; connection errors stay as they are
         rethrowFramed(e);
     }
 }

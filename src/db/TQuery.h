@@ -84,6 +84,7 @@ private:
     bool execServerIndexStatement();
     QString statementText() const;
     void execute(QVector<FieldDef>* fields);
+    void executeOnServer(QVector<FieldDef>* fields);
     sql::TableVtab* liveTable() const;
     RecordValues tableRecord(qint64 phys, const RecordValues& resultValues) const;
     void rerunAfterWrite();

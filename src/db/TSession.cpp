@@ -60,13 +60,13 @@ AliasDef TSession::alias(const QString& name)
     return *a;
 }
 
-QString TSession::folderOf(const QString& databaseName)
+std::optional<AliasDef> TSession::folderAlias(const QString& databaseName)
 {
-    if (databaseName.isEmpty() || QFileInfo(databaseName).isDir()) return QString();
+    if (databaseName.isEmpty() || QFileInfo(databaseName).isDir()) return std::nullopt;
     const auto a = findAlias(databaseName);
-    if (!a || a->isServer()) return QString();
+    if (!a || a->isServer()) return std::nullopt;
     if (!a->problem.isEmpty()) throw EDBEngineError(QStringLiteral("El alias %1 no se puede usar: %2").arg(a->name, a->problem));
-    return a->path;
+    return a;
 }
 
 bool TSession::isServerDatabase(const QString& databaseName)
@@ -116,10 +116,8 @@ void TSession::GetTableNames(const QString& aliasName, const QString& pattern, b
         names = connect(a.name)->tables();
     }
     if (!pattern.isEmpty()) {
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
-                                    QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpression anchored(QRegularExpression::anchoredPattern(re.pattern()), QRegularExpression::CaseInsensitiveOption);
-        names.removeIf([&anchored](const QString& n) { return !anchored.match(n).hasMatch(); });
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
+        names.removeIf([&re](const QString& n) { return !re.match(n).hasMatch(); });
     }
     list = names;
 }

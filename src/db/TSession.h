@@ -40,8 +40,9 @@ public:
     std::optional<AliasDef> findAlias(const QString& name);
     // A usable alias; EDBEngineError when unknown or not usable.
     AliasDef alias(const QString& name);
-    // The folder a database name stands for when it is a folder alias; empty otherwise.
-    QString folderOf(const QString& databaseName);
+    // The folder alias a database name stands for; nothing for a folder path, a server alias
+    // or an unknown name. EDBEngineError when the alias cannot be used.
+    std::optional<AliasDef> folderAlias(const QString& databaseName);
     // True when `databaseName` is not a folder but the name of a server alias.
     bool isServerDatabase(const QString& databaseName);
     // A new connection to a server alias (each data set holds its own).

@@ -73,9 +73,8 @@ bool TTable::onServer() const { return Session().isServerDatabase(m_databaseName
 
 QString TTable::folder() const
 {
-    if (m_databaseName.isEmpty()) return QStringLiteral(".");
-    const QString aliasFolder = Session().folderOf(m_databaseName);
-    return aliasFolder.isEmpty() ? m_databaseName : aliasFolder;
+    if (const auto alias = Session().folderAlias(m_databaseName)) return alias->path;
+    return m_databaseName.isEmpty() ? QStringLiteral(".") : m_databaseName;
 }
 
 QString TTable::FilePath() const
@@ -84,11 +83,9 @@ QString TTable::FilePath() const
     if (QFileInfo(m_tableName).isAbsolute()) return resolvePathCaseInsensitive(m_tableName);
     const QString dir = folder();
     QString path = resolveFileCaseInsensitive(dir, m_tableName);
-    if (!QFileInfo::exists(path) && QFileInfo(m_tableName).suffix().isEmpty()) {
-        // A folder alias names its tables without extension: its table format gives it.
-        if (const auto a = Session().findAlias(m_databaseName); a && !a->isServer() && QFileInfo(m_databaseName).fileName() == m_databaseName)
-            path = resolveFileCaseInsensitive(dir, m_tableName + QLatin1Char('.') + a->tableFormat);
-    }
+    if (!QFileInfo::exists(path) && QFileInfo(m_tableName).suffix().isEmpty())
+        if (const auto alias = Session().folderAlias(m_databaseName)) // its tables are named without extension
+            path = resolveFileCaseInsensitive(dir, m_tableName + QLatin1Char('.') + alias->tableFormat);
     return path;
 }
 
@@ -210,9 +207,9 @@ void TTable::rebuildOrder()
 
     const qint64 n = m_driver->physicalCount();
     m_rows.reserve(size_t(n));
-    if (!m_indexFields.empty() && m_driver->hasServerIndexes()) {
+    if (std::vector<qint64> order; !m_indexFields.empty() && m_driver->serverOrder(m_index, order)) {
         // The database sorts through its own index.
-        for (qint64 p : m_driver->serverOrder(m_index))
+        for (qint64 p : order)
             if (matchesFilter(p)) m_rows.push_back(p);
         m_materialized = true;
         return;
@@ -402,12 +399,19 @@ void TTable::setIndexName(const QString& name)
     notifyDataChanged();
 }
 
+TableDriver* TTable::driverForCall(std::unique_ptr<TableDriver>& held) const
+{
+    if (m_driver) return m_driver.get();
+    held = openDriver(true);
+    return held.get();
+}
+
 QStringList TTable::GetIndexNames() const
 {
     QStringList names;
     if (onServer()) {
-        const auto driver = m_driver ? nullptr : openDriver(true);
-        for (const IndexDef& d : (m_driver ? m_driver.get() : driver.get())->serverIndexes()) names << d.name;
+        std::unique_ptr<TableDriver> held;
+        for (const IndexDef& d : driverForCall(held)->serverIndexes()) names << d.name;
         return names;
     }
     const QString path = FilePath();
@@ -421,8 +425,8 @@ void TTable::AddIndex(const QString& name, const QStringList& fields, bool desce
     if (Active())
         for (const QString& f : fields) FieldByName(f);
     if (onServer()) {
-        const auto driver = m_driver ? nullptr : openDriver(true);
-        (m_driver ? m_driver.get() : driver.get())->createServerIndex(IndexDef{name, fields, descending});
+        std::unique_ptr<TableDriver> held;
+        driverForCall(held)->createServerIndex(IndexDef{name, fields, descending});
         return;
     }
     IndexDefs::add(FilePath(), IndexDef{name, fields, descending});
@@ -433,8 +437,8 @@ void TTable::DeleteIndex(const QString& name)
     if (Active() && name.compare(m_indexName, Qt::CaseInsensitive) == 0)
         setIndexName(QString());
     if (onServer()) {
-        const auto driver = m_driver ? nullptr : openDriver(true);
-        (m_driver ? m_driver.get() : driver.get())->dropServerIndex(name);
+        std::unique_ptr<TableDriver> held;
+        driverForCall(held)->dropServerIndex(name);
         return;
     }
     IndexDefs::remove(FilePath(), name);

@@ -83,6 +83,8 @@ private:
     QString folder() const;
     void checkClosed(const char* what) const;
     std::unique_ptr<TableDriver> openDriver(bool readOnly) const;
+    // The open driver, or a read-only one opened for one call and kept in `held`.
+    TableDriver* driverForCall(std::unique_ptr<TableDriver>& held) const;
     void rebuildOrder();
     bool extendNatural(qint64 row);
     qint64 physOf(qint64 row);

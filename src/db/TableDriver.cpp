@@ -67,4 +67,12 @@ QString resolvePathCaseInsensitive(const QString& filePath)
     return resolveFileCaseInsensitive(fi.path(), fi.fileName());
 }
 
+QString uniqueFieldName(const QString& name, QSet<QString>& taken)
+{
+    QString unique = name;
+    for (int k = 1; taken.contains(unique.toUpper()); ++k) unique = QStringLiteral("%1_%2").arg(name).arg(k);
+    taken.insert(unique.toUpper());
+    return unique;
+}
+
 } // namespace qb

@@ -6,6 +6,7 @@
 #include "FieldType.h"
 #include "IndexDefs.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -104,13 +105,18 @@ public:
     virtual QVector<IndexDef> serverIndexes() const { return {}; }
     virtual void createServerIndex(const IndexDef& def) { Q_UNUSED(def); }
     virtual void dropServerIndex(const QString& name) { Q_UNUSED(name); }
-    // Physical records in the index's order, as the database sorts them.
-    virtual std::vector<qint64> serverOrder(const IndexDef& def) const { Q_UNUSED(def); return {}; }
+    // Physical records in the index's order, as the database sorts them; false when the
+    // database cannot give them (the data set sorts the records itself then).
+    virtual bool serverOrder(const IndexDef& def, std::vector<qint64>& rows) const { Q_UNUSED(def); Q_UNUSED(rows); return false; }
 
 protected:
     int m_codePageOverride = 0;
     bool m_bulk = false;
 };
+
+// A result column's name made unique among `taken` (upper-cased names already used):
+// the name itself, else NAME_1, NAME_2 ... (two columns of one name in a join). Adds it.
+QString uniqueFieldName(const QString& name, QSet<QString>& taken);
 
 // Extensions of the files that belong to a table file beside it, by its format:
 // DBT/FPT/CPG/MDX/CDX for .DBF, MB/PX/VAL for .DB, SCH for text tables.

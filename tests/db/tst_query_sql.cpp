@@ -3,6 +3,7 @@
 // (CREATE/DROP TABLE and INDEX), statements that fail part-way, live results, results read
 // out of order, and the cli `sql` command.
 #include "EDBEngineError.h"
+#include "SqlTestSupport.h"
 #include "TQuery.h"
 #include "TTable.h"
 #include "ValueText.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -31,17 +33,6 @@ const QVector<FieldDef> kVentas = {
     {QStringLiteral("IMPORTE"), ftBCD, 12, 2, false, {}},
 };
 
-void makeTable(const QString& dir, const QString& name, const QVector<FieldDef>& defs, const QVector<RecordValues>& rows)
-{
-    TTable t;
-    t.setDatabaseName(dir);
-    t.setTableName(name);
-    t.CreateTable(defs);
-    t.Open();
-    for (const RecordValues& r : rows) t.Driver()->appendRecord(r);
-    t.Close();
-}
-
 // CLIENTES and VENTAS with extension `ext`, small enough to check every answer by hand.
 void makeFixture(const QString& dir, const QString& ext)
 {
@@ -54,47 +45,6 @@ void makeFixture(const QString& dir, const QString& ext)
     makeTable(dir, QStringLiteral("VENTAS.") + ext, kVentas, {
         {10, 1, 5.0}, {11, 1, 7.5}, {12, 3, 1.0}, {13, 2, 2.5},
     });
-}
-
-QString rowsText(TDataSet& q)
-{
-    QStringList rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i) cells << valueToText(q.Fields(i)->AsVariant(), q.Fields(i)->DataType());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char(';'));
-}
-
-QString select(const QString& dir, const QString& sql)
-{
-    TQuery q;
-    q.setDatabaseName(dir);
-    q.SQL().clear();
-    q.SQL().append(sql);
-    q.Open();
-    return rowsText(q);
-}
-
-qint64 exec(const QString& dir, const QString& sql)
-{
-    TQuery q;
-    q.setDatabaseName(dir);
-    q.SQL().clear();
-    q.SQL().append(sql);
-    q.ExecSQL();
-    return q.RowsAffected();
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EDBEngineError& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

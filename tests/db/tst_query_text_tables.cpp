@@ -3,6 +3,7 @@
 // of a new .TXT followed by INSERT, and failing or cancelled changes that must leave the
 // text file byte for byte as it was.
 #include "EDBEngineError.h"
+#include "SqlTestSupport.h"
 #include "TQuery.h"
 #include "TTable.h"
 #include "ValueText.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -24,17 +26,6 @@ const QVector<FieldDef> kClientes = {
     {QStringLiteral("FECHA"), ftDate, 0, 0, false, {}},
     {QStringLiteral("ACTIVO"), ftBoolean, 0, 0, false, {}},
 };
-
-void makeTable(const QString& dir, const QString& name, const QVector<FieldDef>& defs, const QVector<RecordValues>& rows)
-{
-    TTable t;
-    t.setDatabaseName(dir);
-    t.setTableName(name);
-    t.CreateTable(defs);
-    t.Open();
-    for (const RecordValues& r : rows) t.Driver()->appendRecord(r);
-    t.Close();
-}
 
 // CLIENTES.TXT (+ .SCH) and VENTAS.DBF, small enough to check every answer by hand.
 void makeFixture(const QString& dir)
@@ -50,46 +41,6 @@ void makeFixture(const QString& dir)
         {QStringLiteral("CLIENTE"), ftInteger, 9, 0, false, {}},
         {QStringLiteral("IMPORTE"), ftBCD, 12, 2, false, {}},
     }, {{10, 1, 5.0}, {11, 1, 7.5}, {12, 3, 1.0}, {13, 2, 2.5}});
-}
-
-QString rowsText(TDataSet& q)
-{
-    QStringList rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i) cells << valueToText(q.Fields(i)->AsVariant(), q.Fields(i)->DataType());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char(';'));
-}
-
-QString select(const QString& dir, const QString& sql)
-{
-    TQuery q;
-    q.setDatabaseName(dir);
-    q.SQL().append(sql);
-    q.Open();
-    return rowsText(q);
-}
-
-qint64 exec(const QString& dir, const QString& sql, std::function<bool()> progress = {})
-{
-    TQuery q;
-    q.setDatabaseName(dir);
-    q.setProgressHandler(std::move(progress));
-    q.SQL().append(sql);
-    q.ExecSQL();
-    return q.RowsAffected();
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EDBEngineError& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 QByteArray readFile(const QString& path)

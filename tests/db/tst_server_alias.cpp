@@ -3,6 +3,7 @@
 // and a PostgreSQL server this test starts itself (tests/support/pg-test-server.sh);
 // Firebird's generator and trigger statements; passwords asked, never stored.
 #include "EDBEngineError.h"
+#include "SqlTestSupport.h"
 #include "TQuery.h"
 #include "TSession.h"
 #include "TTable.h"
@@ -16,47 +17,9 @@
 #include <QtTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EDBEngineError& e) {
-        return e.message();
-    }
-    return QString();
-}
-
-QString rowsText(TDataSet& q)
-{
-    QStringList rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i) cells << valueToText(q.Fields(i)->AsVariant(), q.Fields(i)->DataType());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char(';'));
-}
-
-QString select(const QString& db, const QString& sql)
-{
-    TQuery q;
-    q.setDatabaseName(db);
-    q.SQL().append(sql);
-    q.Open();
-    return rowsText(q);
-}
-
-qint64 exec(const QString& db, const QString& sql)
-{
-    TQuery q;
-    q.setDatabaseName(db);
-    q.SQL().append(sql);
-    q.ExecSQL();
-    return q.RowsAffected();
-}
 
 // Engine errors fail the test (instead of ending the process, which would leave the
 // PostgreSQL server running).
@@ -305,6 +268,18 @@ void TestServerAlias::serverIndexOrder()
     t.Close();
     exec(alias, QStringLiteral("DROP INDEX 'CLIENTES'.USER_SORT"));
     QVERIFY(t.GetIndexNames().isEmpty());
+    // A table without a primary key follows an index too (the engine sorts its rows).
+    exec(alias, QStringLiteral("INSERT INTO NOTAS (TEXTO) VALUES ('aaa')"));
+    exec(alias, QStringLiteral("CREATE INDEX NOTAS_ORDEN ON NOTAS (TEXTO)"));
+    TTable notes;
+    notes.setDatabaseName(alias);
+    notes.setTableName(QStringLiteral("NOTAS"));
+    notes.setIndexName(QStringLiteral("NOTAS_ORDEN"));
+    notes.Open();
+    QCOMPARE(rowsText(notes), QStringLiteral("aaa;sin llave"));
+    notes.Close();
+    exec(alias, QStringLiteral("DROP INDEX NOTAS_ORDEN"));
+    exec(alias, QStringLiteral("DELETE FROM NOTAS WHERE TEXTO = 'aaa'"));
     ENGINE_CATCH
 }
 

@@ -3,9 +3,10 @@
 // and statements on dBASE tables with memos, where the table and memo files must come back
 // byte for byte.
 #include "EDBEngineError.h"
+#include "sql/UndoLog.h"
+#include "SqlTestSupport.h"
 #include "TQuery.h"
 #include "TTable.h"
-#include "sql/UndoLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -50,17 +52,6 @@ QByteArray pattern(int size, int seed)
     QByteArray b(size, '\0');
     for (int i = 0; i < size; ++i) b[i] = char((i * 31 + seed * 7) % 251);
     return b;
-}
-
-void makeTable(const QString& dir, const QString& name, const QVector<FieldDef>& defs, const QVector<RecordValues>& rows)
-{
-    TTable t;
-    t.setDatabaseName(dir);
-    t.setTableName(name);
-    t.CreateTable(defs);
-    t.Open();
-    for (const RecordValues& r : rows) t.Driver()->appendRecord(r);
-    t.Close();
 }
 
 QString errorOf(const QString& dir, const QString& sql, std::function<bool()> progress = {})

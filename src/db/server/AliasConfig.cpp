@@ -1,6 +1,8 @@
 // Reader of the aliases file; see AliasConfig.h and docs/aliases.md.
 #include "AliasConfig.h"
 
+#include "CodePage.h"
+
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
@@ -14,7 +16,7 @@ QString decode(const QByteArray& bytes)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
-    return QString::fromLatin1(bytes); // Windows-1252 files: the letters of Spanish names agree with Latin-1
+    return CodePage::windows1252()->decode(bytes);
 }
 
 AliasDef makeAlias(const QString& name, const QHash<QString, QString>& keys)

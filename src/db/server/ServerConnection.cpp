@@ -67,8 +67,7 @@ ServerConnection::ServerConnection(const AliasDef& alias, const QString& passwor
     switch (alias.kind) {
     case AliasKind::SQLite:
         if (!QFileInfo(alias.path).isFile()) {
-            m_db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
+            release();
             throw EDBEngineError(QStringLiteral("No se puede conectar con el alias %1: el archivo %2 no existe").arg(alias.name, alias.path));
         }
         m_db.setDatabaseName(alias.path);
@@ -95,8 +94,7 @@ ServerConnection::ServerConnection(const AliasDef& alias, const QString& passwor
     m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!m_db.open()) {
         const QString msg = errorText(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+        release();
         throw EDBEngineError(QStringLiteral("No se puede conectar con el alias %1: %2").arg(alias.name, msg));
     }
     if (alias.kind == AliasKind::SQLite) {
@@ -112,10 +110,12 @@ ServerConnection::ServerConnection(const AliasDef& alias, const QString& passwor
     }
 }
 
-ServerConnection::~ServerConnection()
+ServerConnection::~ServerConnection() { release(); }
+
+void ServerConnection::release()
 {
     m_db.close();
-    m_db = QSqlDatabase();
+    m_db = QSqlDatabase(); // the last handle goes before the connection is removed
     QSqlDatabase::removeDatabase(m_name);
 }
 

@@ -57,6 +57,8 @@ public:
     static QVariant toEngine(const QVariant& v, const FieldDef& def);
 
 private:
+    void release();
+
     AliasDef m_alias;
     QString m_name;
     QSqlDatabase m_db;

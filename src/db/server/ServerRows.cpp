@@ -23,28 +23,32 @@ QString serverStatementText(const QString& sql)
 ServerRows::ServerRows(ServerConnection& conn, const QString& sql) : m_conn(conn)
 {
     const QString text = serverStatementText(sql);
-    try {
-        QSqlQuery c = conn.run(QStringLiteral("SELECT COUNT(*) FROM (%1) qb_count").arg(text));
-        if (c.next()) m_count = c.value(0).toLongLong();
-    } catch (const EDBEngineError&) {
-        m_count = -1; // counted by fetching everything when asked
+    // SQLite results are read through below (a half-read statement locks the file against
+    // every writer), which counts them; the other servers count first.
+    const bool readThrough = conn.kind() == AliasKind::SQLite;
+    if (!readThrough) {
+        try {
+            QSqlQuery c = conn.run(QStringLiteral("SELECT COUNT(*) FROM (%1) qb_count").arg(text));
+            if (c.next()) m_count = c.value(0).toLongLong();
+        } catch (const EDBEngineError&) {
+            m_count = -1; // counted by fetching everything when asked
+        }
     }
     m_query = conn.run(text);
     const QSqlRecord rec = m_query.record();
     QSet<QString> names;
     for (int i = 0; i < rec.count(); ++i) {
         FieldDef d = conn.fieldFrom(rec.field(i));
-        if (conn.kind() == AliasKind::SQLite && d.type == ftMemo) { d.type = ftString; d.size = 255; }
+        if (conn.kind() == AliasKind::SQLite && d.type == ftMemo) { // SQLite results carry no text widths
+            d.type = ftString;
+            d.size = 255;
+        }
         if (d.name.isEmpty()) d.name = QStringLiteral("COLUMN%1").arg(i + 1);
-        const QString base = d.name;
-        for (int k = 1; names.contains(d.name.toUpper()); ++k) d.name = QStringLiteral("%1_%2").arg(base).arg(k);
-        names.insert(d.name.toUpper());
+        d.name = uniqueFieldName(d.name, names);
         d.required = false;
         m_defs << d;
     }
-    // An SQLite statement left half-read keeps the file locked against every writer
-    // (another window's edit, the main table's posts): read the result through now.
-    if (conn.kind() == AliasKind::SQLite)
+    if (readThrough)
         while (fetchOne()) {}
 }
 

@@ -37,7 +37,6 @@ void ServerTableDriver::open(const QString& filePath, bool readOnly)
             for (int f = 0; f < m_defs.size(); ++f) r[f] = ServerConnection::toEngine(q.value(f), m_defs[f]);
             m_allRows.push_back(std::move(r));
         }
-        m_keys.resize(m_allRows.size());
         return;
     }
     QStringList cols;
@@ -95,8 +94,6 @@ QString ServerTableDriver::keyText(const RecordValues& key) const
     return t;
 }
 
-RecordValues ServerTableDriver::keyOf(qint64 phys) const { return m_keys[size_t(phys)]; }
-
 QVariantList ServerTableDriver::keyValues(const RecordValues& key) const
 {
     QVariantList v;
@@ -153,12 +150,10 @@ void ServerTableDriver::loadChunk(qint64 chunk) const
 
 const RecordValues& ServerTableDriver::row(qint64 phys) const
 {
-    if (!m_keyFields.isEmpty() || m_allRows.empty()) {
-        const qint64 chunk = phys / kChunkRows;
-        if (!m_chunks.contains(chunk)) loadChunk(chunk);
-        return m_chunks[chunk][size_t(phys % kChunkRows)];
-    }
-    return m_allRows[size_t(phys)];
+    if (m_keyFields.isEmpty()) return m_allRows[size_t(phys)];
+    const qint64 chunk = phys / kChunkRows;
+    if (!m_chunks.contains(chunk)) loadChunk(chunk);
+    return m_chunks[chunk][size_t(phys % kChunkRows)];
 }
 
 QVariant ServerTableDriver::value(qint64 phys, int field) const
@@ -290,15 +285,10 @@ void ServerTableDriver::dropServerIndex(const QString& name)
     throw EDBEngineError(QStringLiteral("El índice %1 no existe en la tabla %2").arg(name, m_table));
 }
 
-std::vector<qint64> ServerTableDriver::serverOrder(const IndexDef& def) const
+bool ServerTableDriver::serverOrder(const IndexDef& def, std::vector<qint64>& order) const
 {
-    std::vector<qint64> order;
-    if (m_keyFields.isEmpty()) {
-        // Without a key the rows cannot be told apart on the server: sort the rows read.
-        order.resize(m_allRows.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = qint64(i);
-        return order;
-    }
+    order.clear();
+    if (m_keyFields.isEmpty()) return false; // rows the server cannot tell apart: the engine sorts them
     QStringList by, keyCols;
     for (const QString& f : def.fields) by << m_conn->quote(f) + (def.descending ? QStringLiteral(" DESC") : QString());
     for (int f : m_keyFields) keyCols << m_conn->quote(m_defs[f].name);
@@ -314,7 +304,7 @@ std::vector<qint64> ServerTableDriver::serverOrder(const IndexDef& def) const
         const auto it = slotOfKey.constFind(keyText(key));
         if (it != slotOfKey.constEnd()) order.push_back(*it);
     }
-    return order;
+    return true;
 }
 
 } // namespace qb

@@ -29,7 +29,7 @@ public:
     TableInfo info() const override;
     QStringList warnings() const override { return {}; }
 
-    qint64 physicalCount() const override { return qint64(m_keys.size()); }
+    qint64 physicalCount() const override { return qint64(m_keyFields.isEmpty() ? m_allRows.size() : m_keys.size()); }
     bool isDeleted(qint64) const override { return false; }
     QVariant value(qint64 phys, int field) const override;
     void readRecord(qint64 phys, RecordValues& out) const override;
@@ -45,14 +45,13 @@ public:
     QVector<IndexDef> serverIndexes() const override;
     void createServerIndex(const IndexDef& def) override;
     void dropServerIndex(const QString& name) override;
-    std::vector<qint64> serverOrder(const IndexDef& def) const override;
+    bool serverOrder(const IndexDef& def, std::vector<qint64>& rows) const override;
 
     static constexpr int kChunkRows = 256;
     static constexpr int kCachedChunks = 64;
 
 private:
     QString keyText(const RecordValues& key) const;
-    RecordValues keyOf(qint64 phys) const;
     QString keyCondition(int rows) const;
     QVariantList keyValues(const RecordValues& key) const;
     const RecordValues& row(qint64 phys) const;

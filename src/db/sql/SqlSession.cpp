@@ -54,7 +54,7 @@ QString SqlSession::resolveDatabaseFolder(const QString& databaseName)
 {
     QString name = databaseName.trimmed();
     if (name.isEmpty()) name = QStringLiteral(".");
-    if (const QString aliasFolder = Session().folderOf(name); !aliasFolder.isEmpty()) name = aliasFolder;
+    if (const auto alias = Session().folderAlias(name)) name = alias->path;
     const QFileInfo fi(name);
     if (!fi.isDir())
         throw EDBEngineError(QStringLiteral("La base de datos %1 no existe: no es una carpeta ni un alias").arg(databaseName));
