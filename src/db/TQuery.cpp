@@ -205,7 +205,11 @@ int TQuery::progressThunk(void* self)
 {
     auto* q = static_cast<TQuery*>(self);
     if (q->m_cancel.exchange(false)) return 1;
-    return q->m_progress && q->m_progress() ? 1 : 0;
+    try {
+        return q->m_progress && q->m_progress() ? 1 : 0;
+    } catch (...) {
+        return 1; // an exception must not unwind through SQLite: the statement stops instead
+    }
 }
 
 void TQuery::watchProgress(sqlite3* db)

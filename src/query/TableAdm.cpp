@@ -23,6 +23,7 @@
 #include "WindowLayout.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -625,21 +626,27 @@ void TfrmTableAdm::CancelQuery()
 bool TfrmTableAdm::progressTick()
 {
     if (!m_cancelRequested) {
-        const bool wasPumping = std::exchange(m_pumping, true);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        m_pumping = wasPumping;
+        const QScopedValueRollback<bool> pumping(m_pumping, true);
+        try {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } catch (...) {
+            m_cancelRequested = true; // nothing may unwind through the engine's statement
+        }
     }
     return m_cancelRequested;
 }
 
 // While the progress handler processes events, the user's input reaches only the cancel
-// button; Esc anywhere in this window cancels (and so never closes anything); any other
-// input, to this window or another, is dropped, so nothing else runs meanwhile.
+// button and a modal dialog opened meanwhile; Esc anywhere in this window cancels (and so
+// never closes anything); any other input, to this window or another, is dropped.
 bool TfrmTableAdm::filterInputWhileRunning(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return event->type() == QEvent::Shortcut;   // window-level delivery goes on to the widget
     if (widget == btnCancelSQL || btnCancelSQL->isAncestorOf(widget)) return false;
+    // A dialog another part of the program opened meanwhile (a timer's message) must be
+    // answerable, or neither it nor the statement could ever end.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && widget->window() == modal) return false;
     if (event->type() == QEvent::KeyPress && widget->window() == this
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         CancelQuery();

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
@@ -110,6 +111,7 @@ private slots:
     void fitWidthToColumns();
     void slowQueryCancelledByButton();
     void slowCountCancelledByEscape();
+    void dialogOpenedDuringRunCanBeAnswered();
 
     void runSqlUpdateReopensTable();
     void sqliteAliasWindowAndRunSql();
@@ -509,6 +511,31 @@ void TestTableAdm::slowQueryCancelledByButton()
     QCOMPARE(w.dbgrdResult->model()->rowCount(), 4);
     QCOMPARE(w.GridCaption(), QStringLiteral("Todos los registros "));
     QCOMPARE(m_dialogs->countOf(ScriptedDialogService::Kind::Message), 1);
+}
+
+// A modal dialog opened by another part of the program while a statement runs (a timer's
+// message) takes the user's clicks; otherwise neither it nor the statement could end.
+void TestTableAdm::dialogOpenedDuringRunCanBeAnswered()
+{
+    makeBigTable(m_data->path());
+    TfrmTableAdm w(nullptr, SharedIni());
+    w.ShowQueryWindow(QStringLiteral("Consulta"), QStringLiteral("CLIENTES"), m_data->path(), QString(),
+                      m_script.get(), QStringLiteral("Ventas"), 0);
+    bool answered = false;
+    QTimer::singleShot(0, &w, [&] {
+        QDialog box(&w);
+        box.setModal(true);
+        auto* ok = new QPushButton(QStringLiteral("Aceptar"), &box);
+        QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        QTimer::singleShot(0, &box, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        QTimer::singleShot(3000, &box, [&box] { box.reject(); }); // the click was swallowed
+        answered = box.exec() == QDialog::Accepted;
+        QTest::mouseClick(w.btnCancelSQL, Qt::LeftButton);
+    });
+    m_dialogs->answerButton(QMessageBox::Ok);
+    QVERIFY(!w.ExecuteSelect(kSlowCount, QStringLiteral("x")));
+    QVERIFY(answered);
+    QVERIFY(!w.Running());
 }
 
 void TestTableAdm::slowCountCancelledByEscape()
