@@ -9,6 +9,7 @@
 #include "ValueText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,7 @@ private slots:
     void failedStatementChangesNothing_data();
     void failedStatementChangesNothing();
     void cancelledStatement();
+    void leftoverCopyIsNeverOverwritten();
     void liveResult();
     void notLive_data();
     void notLive();
@@ -355,6 +357,23 @@ void TestQuerySql::cancelledStatement()
     q.SQL().append(QStringLiteral("SELECT COUNT(*) FROM T.DBF"));
     q.Open();
     QCOMPARE(q.Fields(0)->AsInteger(), 3000);
+}
+
+// A copy left beside a table by a statement that never ended may be the only copy of the
+// table as it was: a new change refuses to run rather than overwrite it.
+void TestQuerySql::leftoverCopyIsNeverOverwritten()
+{
+    QTemporaryDir dir;
+    makeTable(dir.path(), QStringLiteral("T.DB"), {{QStringLiteral("K"), ftInteger, 9, 0, false, {}}}, {{1}, {2}});
+    QFile leftover(dir.filePath(QStringLiteral("T.DB.qbsql-bak")));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("tabla de antes");
+    leftover.close();
+    const QString error = errorOf([&] { exec(dir.path(), QStringLiteral("UPDATE T.DB SET K = K + 10")); });
+    QVERIFY2(error.contains(QStringLiteral("T.DB.qbsql-bak")), qPrintable(error));
+    QCOMPARE(select(dir.path(), QStringLiteral("SELECT K FROM T.DB")), QStringLiteral("1;2"));
+    QVERIFY(leftover.open(QIODevice::ReadOnly));
+    QCOMPARE(leftover.readAll(), QByteArray("tabla de antes"));
 }
 
 void TestQuerySql::liveResult()

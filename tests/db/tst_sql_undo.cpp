@@ -77,6 +77,13 @@ void makeMemoTable(const QString& dir, int count = 1000)
     makeTable(dir, QStringLiteral("T.DBF"), {
         {QStringLiteral("K"), ftInteger, 9, 0, false, {}}, {QStringLiteral("N"), ftBCD, 10, 2, false, {}},
         {QStringLiteral("S"), ftString, 20, 0, false, {}}, {QStringLiteral("M"), ftMemo, 0, 0, false, {}}}, rows);
+    // An old "last changed" date in the header: every write stamps today's, so a restore
+    // that forgot the header would show.
+    QByteArray dbf = readAll(dir + QStringLiteral("/T.DBF"));
+    dbf[1] = char(99);
+    dbf[2] = char(1);
+    dbf[3] = char(2);
+    writeAll(dir + QStringLiteral("/T.DBF"), dbf);
 }
 
 QVector<QByteArray> filesOf(const QString& dir, const QStringList& names)

@@ -60,8 +60,9 @@ public:
     void setBulkMode(bool on) override;
     bool canAppendRawFrom(const TableDriver& source) const override;
     qint64 appendRawFrom(const TableDriver& source, qint64 phys) override;
-    // Observer of every write to the table and memo files from now on (see DbfWriteObserver);
-    // an empty one removes it. Lets a caller keep what a series of writes overwrote.
+    // Observer of every in-place write and append to the table and memo files from now on
+    // (see DbfWriteObserver); an empty one removes it. Lets a caller keep what a series of
+    // writes overwrote. emptyTable() and create() replace the files and are not observed.
     void setWriteObserver(const DbfWriteObserver& observer);
 
     // How a field's bytes are stored; one decoder per kind.

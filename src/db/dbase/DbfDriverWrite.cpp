@@ -183,7 +183,7 @@ void headerDate(char* p)
         bytes[1] = char(today.month());
         bytes[2] = char(today.day());
         validFrom = now;
-        validUntil = QDateTime(today.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
+        validUntil = today.addDays(1).startOfDay().toSecsSinceEpoch(); // valid where midnight is skipped
     }
     std::memcpy(p, bytes, 3);
 }

@@ -5,6 +5,8 @@
 // appends re-maps only now and then.
 #include "DbfFile.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -36,7 +38,7 @@ bool DbfFile::open(const QString& path, bool writable, QString* error)
 {
     close();
     m_path = path;
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = QFile::encodeName(path);
     m_fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_fd < 0) {
         if (error) *error = errnoText(errno);

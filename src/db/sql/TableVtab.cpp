@@ -79,7 +79,7 @@ int xDisconnect(sqlite3_vtab* p)
     auto* vt = static_cast<TableVtab*>(p);
     vt->session->unregisterVtab(vt);
     try {
-        if (vt->changing) vt->undoChange();
+        if (vt->changing) vt->undoChange(false);
         if (vt->driver) vt->driver->close();
     } catch (...) {
     }
@@ -221,6 +221,10 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
     cur->checks.clear();
     cur->rhs.clear();
     cur->rhsUtf8.clear();
+    if (!vt->driver) { // a failed restore left the table closed
+        setError(vt, QStringLiteral("la tabla %1 no está abierta").arg(vt->path));
+        return SQLITE_ERROR;
+    }
     const qint64 count = vt->driver->physicalCount();
     if (idxNum == kRowid) {
         const qint64 phys = argc > 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) - 1 : -1;
@@ -314,7 +318,7 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
 {
     auto* vt = static_cast<TableVtab*>(p);
     try {
-        if (!vt->writable) vt->openDriver(true);
+        if (!vt->writable || !vt->driver) vt->openDriver(true);
         QString why;
         if (!vt->driver->isWritable(&why))
             throw EDBEngineError(why.isEmpty() ? QStringLiteral("la tabla %1 no se puede modificar").arg(vt->path) : why);
@@ -441,7 +445,15 @@ void TableVtab::backupFiles()
 {
     for (const QString& file : companionsOf(path)) {
         const QString copy = file + QStringLiteral(".qbsql-bak");
-        QFile::remove(copy);
+        if (QFileInfo::exists(copy)) {
+            // Left by a statement that never ended (the program was killed): it may be the
+            // only copy of the table as it was, so it is never overwritten.
+            for (const auto& b : backups) QFile::remove(b.second);
+            backups.clear();
+            throw EDBEngineError(QStringLiteral("No se puede escribir en la tabla %1: existe %2, la copia de una sentencia "
+                                                "anterior que no terminó; revísela y bórrela o póngala en lugar de la tabla")
+                                     .arg(path, copy));
+        }
         if (!QFile::copy(file, copy)) {
             for (const auto& b : backups) QFile::remove(b.second);
             backups.clear();
@@ -462,7 +474,7 @@ void TableVtab::endChange()
     changing = false;
 }
 
-void TableVtab::undoChange()
+void TableVtab::undoChange(bool reopen)
 {
     deletedPhys.clear();
     if (!changing) return;
@@ -475,9 +487,16 @@ void TableVtab::undoChange()
         if (std::rename(QFile::encodeName(b.second).constData(), QFile::encodeName(b.first).constData()) != 0)
             failed << b.first;
     backups.clear();
-    openDriver(writable);
-    if (!failed.isEmpty())
-        throw EDBEngineError(QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", "))));
+    QString problem = failed.isEmpty() ? QString()
+                                       : QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
+    if (reopen) {
+        try {
+            openDriver(writable);
+        } catch (const EDBEngineError& e) {
+            problem = problem.isEmpty() ? e.message() : problem + QStringLiteral("; ") + e.message();
+        }
+    }
+    if (!problem.isEmpty()) throw EDBEngineError(problem);
 }
 
 qint64 TableVtab::currentPhys(qint64 phys) const

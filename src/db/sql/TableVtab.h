@@ -47,7 +47,8 @@ struct TableVtab : sqlite3_vtab {
     // The statement succeeded: forgets the undo log and the copies.
     void endChange();
     // The statement failed: puts the files back as they were and reopens the table.
-    void undoChange();
+    // Puts the files back as they were before the change; `reopen` opens the driver again.
+    void undoChange(bool reopen = true);
     // The current slot of a record known to SQLite by its slot at the start of the statement.
     qint64 currentPhys(qint64 phys) const;
 };

@@ -31,7 +31,6 @@ public:
               qint64 size);
     bool isEmpty() const { return m_files.empty(); }
     // Bytes held in memory and in the temporary file.
-    qint64 bytesKept() const { return m_spilled + qint64(m_buffer.size()); }
 
     // Puts the files back; they must not be open for writing elsewhere. Returns the files
     // that could not be restored. Forgets everything afterwards.
