@@ -289,7 +289,10 @@ void TestServerAlias::oneStatementOnly()
 {
     ENGINE_TRY
     QFETCH(QString, alias);
-    QVERIFY(!errorOf([&] { select(alias, QStringLiteral("SELECT * FROM CLIENTES; DELETE FROM CLIENTES")); }).isEmpty());
+    const QString twoStatements = errorOf([&] { select(alias, QStringLiteral("SELECT * FROM CLIENTES; DELETE FROM CLIENTES")); });
+    QVERIFY(!twoStatements.isEmpty());
+    if (alias != QLatin1String("FB")) // Firebird answers with its own parser's message
+        QCOMPARE(twoStatements, QStringLiteral("Error SQL: Solo se admite una sentencia SQL"));
     QVERIFY(!errorOf([&] { exec(alias, QStringLiteral("UPDATE CLIENTES SET SALDO = 0; DELETE FROM CLIENTES")); }).isEmpty());
     QCOMPARE(select(alias, QStringLiteral("SELECT COUNT(*), SUM(SALDO) FROM CLIENTES")), QStringLiteral("4|120.75"));
     ENGINE_CATCH

@@ -42,10 +42,13 @@ void unicodeCase(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 QString errorText(const QSqlError& e)
 {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.text().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
-    return t;
+    const QString database = e.databaseText().trimmed();
+    const QString driver = e.driverText().trimmed();
+    // The SQLite driver refuses a text of several statements itself, with SQLite's own
+    // text still saying "not an error".
+    if (driver.contains(QLatin1String("multiple statements"))) return QStringLiteral("Solo se admite una sentencia SQL");
+    if (!database.isEmpty() && database != QLatin1String("not an error")) return database;
+    return driver.isEmpty() ? e.text().trimmed() : driver;
 }
 
 } // namespace
