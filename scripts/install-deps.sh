@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-ibase
   postgresql firebird3.0-server-core firebird3.0-utils
   libsqlite3-dev libgl-dev
-  fonts-dejavu-core xvfb xauth poppler-utils
+  fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
 )
 
 missing=()

@@ -3,20 +3,25 @@
 //   cat TABLE [--csv] [--limit N]    records as tab-separated text or RFC 4180 CSV (UTF-8)
 //   copy SOURCE DEST                 batch copy; the destination format comes from its extension
 //   sql DATABASE STATEMENT [--csv]   runs SQL over the tables of a folder: a SELECT prints its
-//                                    rows as cat does, other statements the records changed
-// Every command accepts --codepage N to read the source with another code page.
+//                                    rows as cat does, other statements the records changed;
+//                                    --file F (or "-" as STATEMENT) reads it from F or stdin
+// Every command accepts --codepage N to read the source with another code page; "--" ends
+// the options (a statement may then start with "--").
 #include "EDBEngineError.h"
 #include "TBatchMove.h"
 #include "TQuery.h"
 #include "TSession.h"
 #include "TTable.h"
 #include "ValueText.h"
+#include "sql/SqlRewriter.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTime>
 #include <charconv>
 #include <cstdio>
@@ -32,7 +37,11 @@ int usage()
                "     quillbrook-cli cat TABLA [--csv] [--limit N]\n"
                "     quillbrook-cli copy ORIGEN DESTINO\n"
                "     quillbrook-cli sql CARPETA|ALIAS SENTENCIA [--csv] [--limit N]\n"
+               "     quillbrook-cli sql CARPETA|ALIAS --file ARCHIVO [--csv] [--limit N]\n"
                "opciones: --codepage N   lee el origen con la página de códigos N\n"
+               "          --file ARCHIVO   lee la sentencia de ARCHIVO (\"-\": de la entrada\n"
+               "                           estándar); SENTENCIA \"-\" también la lee de ella\n"
+               "          --     fin de las opciones (para una sentencia que empieza por \"--\")\n"
                "          --aliases ARCHIVO   archivo de alias (por omisión aliases.ini en\n"
                "                              $QUILLBROOK_HOME o ~/.config/quillbrook)\n", stderr);
     return 2;
@@ -172,10 +181,11 @@ void printRows(TDataSet& t, bool csv, qint64 limit)
         for (int i = 0; i < n; ++i) {
             if (i) out.add(sep);
             const QVariant v = t.fieldValue(i);
+            const FieldDef& def = t.Fields(i)->Def(); // read after the value: a computed column may have widened
             if (csv) {
-                appendCsv(out.buffer(), v, defs[i]);
+                appendCsv(out.buffer(), v, def);
             } else {
-                QByteArray s = valueToText(v, defs[i].type).toUtf8();
+                QByteArray s = valueToText(v, def.type).toUtf8();
                 s.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
                 out.add(s);
             }
@@ -202,8 +212,15 @@ int cmdSql(const QString& database, const QString& statement, bool csv, qint64 l
     q.setCodePage(codePage);
     q.SQL().clear();
     q.SQL().append(statement);
-    const QString head = statement.trimmed().left(6).toUpper();
-    if (head == QLatin1String("SELECT") || statement.trimmed().left(4).toUpper() == QLatin1String("WITH")) {
+    // Rows or a count, by the statement's kind as the engine reads it (comments skipped,
+    // VALUES a query, WITH ... DELETE a change). Text the engine cannot read goes to
+    // ExecSQL, which reports why.
+    bool query = false;
+    try {
+        query = sql::classify(sql::singleStatement(statement)) == sql::StatementKind::Select;
+    } catch (const EDBEngineError&) {
+    }
+    if (query) {
         q.Open();
         printRows(q, csv, limit);
         return 0;
@@ -228,6 +245,37 @@ int cmdCopy(TTable& src, const QString& destPath)
     return 0;
 }
 
+// A whole number option value; false when the text is not one (or is negative).
+bool numberOption(const QString& text, qint64* out)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < 0) return false;
+    *out = v;
+    return true;
+}
+
+int badOption(const QString& option, const QString& value)
+{
+    std::fprintf(stderr, "quillbrook-cli: %s necesita un número entero no negativo, no '%s'\n", qPrintable(option),
+                 qPrintable(value));
+    return 2;
+}
+
+// The statement text of a file, or of the standard input for "-" (UTF-8).
+bool readStatement(const QString& path, QString* out)
+{
+    QFile f;
+    const bool ok = path == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(path), f.open(QIODevice::ReadOnly));
+    if (!ok) {
+        std::fprintf(stderr, "quillbrook-cli: no se pudo leer la sentencia de %s: %s\n",
+                     qPrintable(path == QLatin1String("-") ? QStringLiteral("la entrada estándar") : path), qPrintable(f.errorString()));
+        return false;
+    }
+    *out = QString::fromUtf8(f.readAll());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,15 +286,26 @@ int main(int argc, char** argv)
     qint64 limit = -1;
     int codePage = 0;
     QString aliasFile;
+    QString statementFile;
     QStringList pos;
+    bool options = true;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--csv")) csv = true;
-        else if (a == QLatin1String("--limit") && i + 1 < args.size()) limit = args[++i].toLongLong();
-        else if (a == QLatin1String("--codepage") && i + 1 < args.size()) codePage = args[++i].toInt();
-        else if (a == QLatin1String("--aliases") && i + 1 < args.size()) aliasFile = args[++i];
-        else if (a.startsWith(QLatin1String("--"))) return usage();
-        else pos << a;
+        // No option holds a blank: "-- comentario\nSELECT ..." is a statement even before "--".
+        static const QRegularExpression blank(QStringLiteral("\\s"));
+        if (!options || !a.startsWith(QLatin1String("--")) || a.contains(blank)) { pos << a; continue; }
+        const bool hasValue = i + 1 < args.size();
+        qint64 n = 0;
+        if (a == QLatin1String("--")) options = false;
+        else if (a == QLatin1String("--csv")) csv = true;
+        else if (a == QLatin1String("--limit") && hasValue) { if (!numberOption(args[++i], &limit)) return badOption(a, args[i]); }
+        else if (a == QLatin1String("--codepage") && hasValue) {
+            if (!numberOption(args[++i], &n) || n > 65535) return badOption(a, args[i]);
+            codePage = int(n);
+        }
+        else if (a == QLatin1String("--aliases") && hasValue) aliasFile = args[++i];
+        else if (a == QLatin1String("--file") && hasValue) statementFile = args[++i];
+        else return usage();
     }
     if (pos.isEmpty()) return usage();
     if (aliasFile.isEmpty()) {
@@ -258,8 +317,16 @@ int main(int argc, char** argv)
     const QString cmd = pos.takeFirst();
     try {
         if (cmd == QLatin1String("sql")) {
-            if (pos.size() != 2) return usage();
-            return cmdSql(pos[0], pos[1], csv, limit, codePage);
+            QString statement;
+            if (!statementFile.isEmpty()) {
+                if (pos.size() != 1) return usage();
+                if (!readStatement(statementFile, &statement)) return 1;
+            } else {
+                if (pos.size() != 2) return usage();
+                statement = pos[1];
+                if (statement == QLatin1String("-") && !readStatement(statement, &statement)) return 1;
+            }
+            return cmdSql(pos[0], statement, csv, limit, codePage);
         }
         TTable table;
         if (pos.isEmpty()) return usage();

@@ -45,15 +45,14 @@ bool isLargeBinary(TFieldType type)
            type == ftOraBlob;
 }
 
-// The field's text: a memo's own text, else the text a grid shows.
-QString fieldText(const TField& field)
+} // namespace
+
+QString FieldText(const TField& field)
 {
     if (field.IsNull()) return QString();
     if (isMemoType(field.DataType())) return field.AsString();
     return field.DisplayText();
 }
-
-} // namespace
 
 void DataSetToStrings(TDataSet& dataSet, QStringList& list, const QString& fieldNames,
                       const QString& nameSeparator, bool withNames, int maxLength,
@@ -67,7 +66,7 @@ void DataSetToStrings(TDataSet& dataSet, QStringList& list, const QString& field
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         QStringList pieces;
         for (const TField* field : fields) {
-            QString text = fieldText(*field).trimmed();
+            QString text = FieldText(*field).trimmed();
             if (maxLength > 0 && text.size() > maxLength) text.truncate(maxLength);
             pieces << (withNames ? field->FieldName() + nameSeparator + text : text);
         }
@@ -112,7 +111,7 @@ QString RecordToText(TDataSet& dataSet, const QString& separator, bool withNames
         } else if (type == ftGraphic) {
             if (!field->IsNull() && !field->AsBytes().isEmpty()) value = QStringLiteral("< Binary >");
         } else {
-            value = fieldText(*field);
+            value = FieldText(*field);
         }
         if (stripSeparator && !large && !separator.isEmpty()) value.remove(separator);
         out += prefix + value + separator;

@@ -11,6 +11,10 @@
 namespace qb {
 
 class TDataSet;
+class TField;
+
+// A field's value as text: empty when null, a memo's own text, else the text a grid shows.
+QString FieldText(const TField& field);
 
 // Clears list (and objects), then adds one line per record from the first: each field's
 // text, trimmed, cut to maxLength characters when maxLength > 0, preceded by its name and

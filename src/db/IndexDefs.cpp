@@ -9,6 +9,24 @@
 
 namespace qb {
 
+void IndexDefs::checkName(const QString& name)
+{
+    bool bad = name.trimmed().isEmpty() || name.trimmed() != name;
+    for (const QChar c : name) {
+        const QChar::Category k = c.category();
+        bad |= c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('=') || c == QLatin1Char(';') ||
+               k == QChar::Other_Control || k == QChar::Other_Format || k == QChar::Separator_Line ||
+               k == QChar::Separator_Paragraph;
+    }
+    if (!bad) return;
+    QString shown; // control characters written as \uXXXX so that the message stays on one line
+    for (const QChar c : name)
+        shown += c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                     ? QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0')) : QString(c);
+    throw EDBEngineError(QStringLiteral("El nombre de índice '%1' no es válido: no puede estar vacío, empezar o terminar "
+                                        "con espacios, ni contener [ ] = ; o caracteres de control").arg(shown));
+}
+
 QString IndexDefs::definitionsPath(const QString& tablePath)
 {
     return tablePath + QStringLiteral(".qix");
@@ -36,7 +54,8 @@ QVector<IndexDef> IndexDefs::load(const QString& tablePath)
         }
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0 || defs.isEmpty())
-            throw EDBEngineError(QStringLiteral("Archivo de órdenes dañado %1, línea %2").arg(f.fileName()).arg(lineNo));
+            throw EDBEngineError(QStringLiteral("Archivo de órdenes dañado %1, línea %2: corríjalo o bórrelo para volver a "
+                                                "usar los índices de la tabla").arg(f.fileName()).arg(lineNo));
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (key.compare(QLatin1String("Fields"), Qt::CaseInsensitive) == 0) {
@@ -86,6 +105,13 @@ void IndexDefs::add(const QString& tablePath, const IndexDef& def)
 {
     if (def.name.trimmed().isEmpty() || def.fields.isEmpty())
         throw EDBEngineError(QStringLiteral("Un orden necesita un nombre y al menos un campo"));
+    checkName(def.name);
+    for (const QString& field : def.fields) {
+        // The fields are written as one line separated by ';'.
+        bool bad = field.contains(QLatin1Char(';')) || field.trimmed() != field;
+        for (const QChar c : field) bad |= c.category() == QChar::Other_Control;
+        if (bad) throw EDBEngineError(QStringLiteral("El campo '%1' no puede formar parte de un índice por su nombre").arg(field));
+    }
     QVector<IndexDef> defs = load(tablePath);
     for (const IndexDef& d : defs)
         if (d.name.compare(def.name, Qt::CaseInsensitive) == 0)

@@ -22,7 +22,10 @@ public:
     // Definitions of a table; empty when there is no file. A damaged file raises
     // EDBEngineError naming it.
     static QVector<IndexDef> load(const QString& tablePath);
-    // Adds a definition; EDBEngineError when the name exists already.
+    // EDBEngineError when a name cannot be an order's name in the file: empty, blanks at
+    // either end, '[', ']', '=', ';' or control characters (line breaks, tabs ...).
+    static void checkName(const QString& name);
+    // Adds a definition; EDBEngineError when the name exists already or is not valid.
     static void add(const QString& tablePath, const IndexDef& def);
     // Removes a definition; EDBEngineError when it does not exist.
     static void remove(const QString& tablePath, const QString& name);

@@ -56,7 +56,7 @@ qint64 TBatchMove::Execute()
         QTemporaryDir work(destInfo.absolutePath() + QStringLiteral("/.qb-copy-XXXXXX"));
         if (!work.isValid())
             throw EDBEngineError(QStringLiteral("No se puede crear una carpeta temporal en %1").arg(destInfo.absolutePath()));
-        {
+        try {
             TTable tmp;
             tmp.setDatabaseName(work.path());
             tmp.setTableName(destInfo.fileName());
@@ -82,6 +82,12 @@ qint64 TBatchMove::Execute()
             }
             drv->setBulkMode(false);
             tmp.Close();
+        } catch (const EDBEngineError& e) {
+            // The table is built in a private folder: the message names the destination instead.
+            QString message = e.message();
+            message.replace(QDir(work.path()).filePath(destInfo.fileName()), destPath);
+            message.replace(work.path(), destInfo.absolutePath());
+            throw EDBEngineError(message);
         }
         // Move the new files into place: rename() replaces each old file atomically.
         const QDir workDir(work.path());

@@ -36,6 +36,11 @@ void TDataSet::rebuildFields(const QVector<FieldDef>& defs)
         m_fields.push_back(std::make_unique<TField>(this, i, defs[i]));
 }
 
+void TDataSet::setFieldDef(int index, const FieldDef& def)
+{
+    if (index >= 0 && index < int(m_fields.size())) m_fields[size_t(index)]->m_def = def;
+}
+
 void TDataSet::Open()
 {
     if (Active()) return;

@@ -127,6 +127,8 @@ protected:
     void notifyDataChanged();
     void checkActive() const;
     void checkBrowse();
+    // For implementations whose field types are learnt while rows arrive: a field's new definition.
+    void setFieldDef(int index, const FieldDef& def);
 
 private:
     void setState(TDataSetState s);

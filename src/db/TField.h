@@ -56,6 +56,7 @@ public:
     void Clear() { setAsVariant(QVariant()); }
 
 private:
+    friend class TDataSet; // updates m_def of fields typed while rows arrive
     TDataSet* m_dataSet;
     int m_index;
     FieldDef m_def;

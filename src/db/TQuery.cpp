@@ -24,6 +24,7 @@ using namespace qb::sql;
 namespace {
 
 constexpr const char* kRowidColumn = "qb_rowid__";
+constexpr int kMaxSqlColumns = 2000; // SQLite's columns per table
 
 [[noreturn]] void rethrowFramed(const EDBEngineError& e)
 {
@@ -45,46 +46,33 @@ const FieldDef* findColumn(const SqlSession& s, const QString& name, const QStri
     return nullptr;
 }
 
-// The type of a computed column: by its function, else by its first value.
-FieldDef computedField(const SqlSession& s, const SelectItem* item, sqlite3_stmt* stmt, int col, bool haveRow)
+// The type of a computed column by its function; false when the function gives none (the
+// column is then typed by the values that arrive, see ResultRows).
+bool typeByFunction(const SqlSession& s, const SelectItem* item, const QString& name, FieldDef* out)
 {
     FieldDef d;
-    d.name = QString::fromUtf8(sqlite3_column_name(stmt, col));
+    d.name = name;
     const FieldDef* arg = item ? findColumn(s, item->column) : nullptr;
-    if (item && !item->function.isEmpty()) {
-        const QString& fn = item->function;
-        if (fn == QLatin1String("COUNT")) { d.type = ftInteger; return d; }
-        if (fn == QLatin1String("SUM") || fn == QLatin1String("TOTAL") || fn == QLatin1String("AVG")) {
-            d.type = ftFloat;
-            if (arg && fn != QLatin1String("AVG") && !isIntegerType(arg->type)) d.decimals = arg->decimals;
-            return d;
-        }
-        if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && arg) {
-            FieldDef c = *arg;
-            c.name = d.name;
-            c.required = false;
-            return c;
-        }
+    if (!item || item->function.isEmpty()) return false;
+    const QString& fn = item->function;
+    if (fn == QLatin1String("COUNT")) {
+        d.type = ftInteger;
+    } else if (fn == QLatin1String("SUM") || fn == QLatin1String("TOTAL") || fn == QLatin1String("AVG")) {
+        d.type = ftFloat;
+        if (arg && fn != QLatin1String("AVG") && !isIntegerType(arg->type)) d.decimals = arg->decimals;
+    } else if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && arg) {
+        d = *arg;
+        d.name = name;
+        d.required = false;
+    } else {
         static const QStringList textFns = {QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("TRIM"),
                                             QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("SUBSTR")};
-        if (textFns.contains(fn) && arg && isStringType(arg->type)) {
-            d.type = ftString;
-            d.size = arg->size;
-            return d;
-        }
+        if (!textFns.contains(fn) || !arg || !isStringType(arg->type)) return false;
+        d.type = ftString;
+        d.size = arg->size;
     }
-    switch (haveRow ? sqlite3_column_type(stmt, col) : SQLITE_NULL) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(stmt, col);
-        d.type = (v >= INT_MIN && v <= INT_MAX) ? ftInteger : ftLargeint;
-        break;
-    }
-    case SQLITE_FLOAT: d.type = ftFloat; break;
-    case SQLITE_BLOB: d.type = ftBlob; break;
-    case SQLITE_TEXT: d.type = ftString; d.size = std::max(20, sqlite3_column_bytes(stmt, col)); break;
-    default: d.type = ftString; d.size = 20; break;
-    }
-    return d;
+    *out = d;
+    return true;
 }
 
 QString folderFileFor(const SqlSession& s, const QString& name)
@@ -95,13 +83,51 @@ QString folderFileFor(const SqlSession& s, const QString& name)
     return QDir(s.folder()).filePath(file);
 }
 
+// Refuses a new table's file name that other programs or the shell would misread.
+void checkNewTableName(const QString& name)
+{
+    bool control = false;
+    QString shown;
+    for (const QChar c : name) {
+        const bool k = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                       c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+        control |= k;
+        shown += k ? QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0')) : QString(c);
+    }
+    if (control || name.startsWith(QLatin1Char('-')) || name.trimmed() != name)
+        throw EDBEngineError(QStringLiteral("Error SQL: '%1' no es un nombre de tabla válido: no puede empezar por '-' ni por "
+                                            "espacios, ni contener saltos de línea, tabuladores u otros caracteres de control")
+                                 .arg(shown));
+}
+
+// Refuses numeric fields the table's format cannot hold as asked (instead of narrowing them).
+void checkNumericFields(const QString& path, const QVector<FieldDef>& fields)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    for (const FieldDef& f : fields) {
+        if (f.type != ftBCD) continue;
+        if (suffix == QLatin1String("DBF") && (f.size > 20 || (f.decimals > 0 && f.decimals > f.size - 2)))
+            throw EDBEngineError(QStringLiteral("Error SQL: el campo %1 NUMERIC(%2,%3) no cabe en una tabla dBASE: admite hasta "
+                                                "20 dígitos, con los decimales al menos 2 menos que los dígitos")
+                                     .arg(f.name).arg(f.size).arg(f.decimals));
+        if (suffix == QLatin1String("DB") && f.size > 32)
+            throw EDBEngineError(QStringLiteral("Error SQL: el campo %1 NUMERIC(%2,%3) no cabe en una tabla Paradox: admite "
+                                                "hasta 32 dígitos").arg(f.name).arg(f.size).arg(f.decimals));
+    }
+}
+
 void createTable(const SqlSession& s, const CreateTableDef& def, int codePage)
 {
     QString name = def.table;
+    checkNewTableName(name);
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".DB");
     const QString path = s.tablePath(name);
     if (createDriverForPath(path) == nullptr)
         throw EDBEngineError(QStringLiteral("Error SQL: %1 no es un nombre de tabla válido (se espera .DBF, .DB o .TXT)").arg(name));
+    checkNumericFields(path, def.fields);
+    if (def.fields.size() > kMaxSqlColumns)
+        throw EDBEngineError(QStringLiteral("Error SQL: la tabla %1 tendría %2 campos y SQL admite hasta %3 por tabla")
+                                 .arg(name).arg(def.fields.size()).arg(kMaxSqlColumns));
     if (QFileInfo::exists(path))
         throw EDBEngineError(QStringLiteral("Error SQL: la tabla %1 ya existe").arg(path));
     TTable t;
@@ -113,6 +139,7 @@ void createTable(const SqlSession& s, const CreateTableDef& def, int codePage)
 
 void createIndex(const SqlSession& s, const IndexStatementDef& def)
 {
+    IndexDefs::checkName(def.name);
     const QString path = folderFileFor(s, def.table);
     auto driver = createDriverForPath(path);
     driver->open(path, true);
@@ -141,12 +168,21 @@ void dropIndex(const SqlSession& s, const IndexStatementDef& def)
         return;
     }
     QStringList owners;
+    QStringList damaged;
     const QDir dir(s.folder());
     for (const QString& file : dir.entryList({QStringLiteral("*")}, QDir::Files)) {
         const QString suffix = QFileInfo(file).suffix().toUpper();
         if (suffix != QLatin1String("DBF") && suffix != QLatin1String("DB") && suffix != QLatin1String("TXT")) continue;
-        if (IndexDefs::find(dir.filePath(file), def.name, nullptr)) owners << dir.filePath(file);
+        // A damaged definitions file concerns its own table only: the others are still searched.
+        try {
+            if (IndexDefs::find(dir.filePath(file), def.name, nullptr)) owners << dir.filePath(file);
+        } catch (const EDBEngineError& e) {
+            damaged << e.message();
+        }
     }
+    if (owners.isEmpty() && !damaged.isEmpty())
+        throw EDBEngineError(QStringLiteral("Error SQL: el índice %1 no existe en las tablas de %2 que se pudieron leer (%3)")
+                                 .arg(def.name, s.folder(), damaged.join(QStringLiteral("; "))));
     if (owners.isEmpty())
         throw EDBEngineError(QStringLiteral("Error SQL: el índice %1 no existe en ninguna tabla de %2").arg(def.name, s.folder()));
     if (owners.size() > 1)
@@ -215,7 +251,8 @@ int TQuery::progressThunk(void* self)
 void TQuery::watchProgress(sqlite3* db)
 {
     m_cancel.store(false);
-    sqlite3_progress_handler(db, kProgressSteps, &TQuery::progressThunk, this);
+    if (SqlSession* s = SqlSession::of(db)) s->watch(&TQuery::progressThunk, this);
+    else sqlite3_progress_handler(db, kProgressSteps, &TQuery::progressThunk, this);
 }
 
 QString TQuery::statementText() const { return m_sql.join(QLatin1Char('\n')); }
@@ -256,7 +293,7 @@ void TQuery::ExecSQL()
         default:
             break;
         }
-        const Statement st = rewriteStatement(tokens, session.resolver());
+        const Statement st = rewriteStatement(tokens, session.resolver(), [this] { return progressThunk(this) != 0; });
         session.attachTables(st.tables);
         sqlite3_stmt* stmt = session.prepareUser(st.sql);
         int rc;
@@ -306,8 +343,15 @@ bool TQuery::execServerIndexStatement()
 
 void TQuery::executeOnServer(QVector<FieldDef>* fields)
 {
-    const QString word = ServerConnection::firstWord(statementText());
-    if (word != QLatin1String("SELECT") && word != QLatin1String("WITH"))
+    bool query = false;
+    try {
+        query = classify(singleStatement(statementText())) == StatementKind::Select;
+    } catch (const EDBEngineError&) {
+        // Text this engine cannot split (the server's own quoting): judged by its first word.
+        const QString word = ServerConnection::firstWord(statementText());
+        query = word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("VALUES");
+    }
+    if (!query)
         throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
     m_live = false;
     m_notLiveReason = QStringLiteral("Las consultas sobre una base de datos de servidor son de solo lectura; "
@@ -332,7 +376,7 @@ void TQuery::execute(QVector<FieldDef>* fields)
         throw EDBEngineError(QStringLiteral("Error SQL: Open solo ejecuta sentencias SELECT; use ExecSQL para las demás"));
     auto session = std::make_unique<SqlSession>(SqlSession::resolveDatabaseFolder(m_databaseName), m_codePage);
     watchProgress(session->db());
-    const Statement st = rewriteStatement(tokens, session->resolver());
+    const Statement st = rewriteStatement(tokens, session->resolver(), [this] { return progressThunk(this) != 0; });
     session->attachTables(st.tables);
 
     m_live = false;
@@ -340,7 +384,8 @@ void TQuery::execute(QVector<FieldDef>* fields)
     m_notLiveReason.clear();
     QString sql = st.sql;
     if (m_requestLive && st.liveCandidate) {
-        static const QRegularExpression head(QStringLiteral("^\\s*SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression head(QStringLiteral("^(?:\\s|--[^\\n]*(?:\\n|$)|/\\*.*?\\*/)*SELECT\\b"),
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         const auto m = head.match(sql);
         if (m.hasMatch()) {
             sql.insert(m.capturedEnd(), QStringLiteral(" rowid AS %1,").arg(QLatin1String(kRowidColumn)));
@@ -356,27 +401,14 @@ void TQuery::execute(QVector<FieldDef>* fields)
     sqlite3_stmt* stmt = session->prepareUser(sql);
     const int first = m_live ? 1 : 0;
     const int columns = sqlite3_column_count(stmt);
-    // The first row is stepped here only to type computed columns; it is stepped again by the rows.
-    bool haveRow = false;
-    bool needRow = false;
-    for (int c = first; c < columns; ++c)
-        needRow |= sqlite3_column_table_name(stmt, c) == nullptr;
-    if (needRow) {
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const QString msg = SqlSession::errorText(session->db());
-            sqlite3_finalize(stmt);
-            throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(msg));
-        }
-        haveRow = rc == SQLITE_ROW;
-    }
     QVector<FieldDef> defs;
     QVector<int> origin;
-    QSet<QString> names;
+    QVector<bool> byValue;
     const bool itemsAlign = st.items.size() == columns - first;
     for (int c = first; c < columns; ++c) {
         FieldDef d;
         int originCol = -1;
+        bool typed = false;
         const char* table = sqlite3_column_table_name(stmt, c);
         const char* column = sqlite3_column_origin_name(stmt, c);
         TableVtab* vt = table ? session->vtab(QString::fromUtf8(table)) : nullptr;
@@ -384,20 +416,27 @@ void TQuery::execute(QVector<FieldDef>* fields)
             for (int k = 0; k < vt->defs.size(); ++k)
                 if (vt->defs[k].name.compare(QString::fromUtf8(column), Qt::CaseInsensitive) == 0) {
                     d = vt->defs[k];
+                    typed = true;
                     if (m_live && vt == session->vtab(m_liveTable)) originCol = k;
                 }
-            d.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-        } else {
-            d = computedField(*session, itemsAlign ? &st.items[c - first] : nullptr, stmt, c, haveRow);
         }
-        d.name = uniqueFieldName(d.name, names);
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        if (!typed) typed = typeByFunction(*session, itemsAlign ? &st.items[c - first] : nullptr, name, &d);
+        d.name = name;
         defs << d;
         origin << originCol;
+        byValue << !typed;
     }
-    if (needRow) sqlite3_reset(stmt);
+    // Computed columns are typed by the values as they arrive; the first row is fetched
+    // now (and kept) so that they start from a value.
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(st.sql);
-    m_rows = std::make_unique<ResultRows>(session->db(), stmt, first, defs, countSql);
+    m_rows = std::make_unique<ResultRows>(session->db(), stmt, first, defs, countSql, byValue);
     m_session = std::move(session);
+    m_rows->exists(0);
+    m_rows->takeDefsChanged();
+    defs = m_rows->defs();
+    QSet<QString> names;
+    for (FieldDef& d : defs) d.name = uniqueFieldName(d.name, names);
     m_fields = defs;
     m_origin = origin;
     if (fields) *fields = defs;
@@ -456,13 +495,30 @@ qint64 TQuery::internalRowCount()
 bool TQuery::internalRowExists(qint64 row)
 {
     if (m_serverRows) return m_serverRows->exists(row);
-    return m_rows && m_rows->exists(row);
+    const bool exists = m_rows && m_rows->exists(row);
+    followWidenedFields();
+    return exists;
 }
 
 QVariant TQuery::internalValue(qint64 row, int field)
 {
     if (m_serverRows) return m_serverRows->value(row, field);
-    return m_rows ? m_rows->value(row, field) : QVariant();
+    const QVariant v = m_rows ? m_rows->value(row, field) : QVariant();
+    followWidenedFields();
+    return v;
+}
+
+void TQuery::followWidenedFields()
+{
+    if (!m_rows || !m_rows->takeDefsChanged()) return;
+    const QVector<FieldDef> typed = m_rows->defs();
+    for (int f = 0; f < m_fields.size() && f < typed.size(); ++f) {
+        if (m_fields[f].type == typed[f].type && m_fields[f].size == typed[f].size) continue;
+        m_fields[f].type = typed[f].type;
+        m_fields[f].size = typed[f].size;
+        m_fields[f].decimals = typed[f].decimals;
+        setFieldDef(f, m_fields[f]);
+    }
 }
 
 bool TQuery::internalCanModify(QString* reason) const

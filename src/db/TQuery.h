@@ -88,6 +88,8 @@ private:
     sql::TableVtab* liveTable() const;
     RecordValues tableRecord(qint64 phys, const RecordValues& resultValues) const;
     void rerunAfterWrite();
+    // Gives the fields the types their computed columns widened to while rows arrived.
+    void followWidenedFields();
 
     QString m_databaseName;
     QString m_sessionName;

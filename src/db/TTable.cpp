@@ -6,6 +6,7 @@
 #include "OrderKey.h"
 #include "TSession.h"
 #include "server/ServerTableDriver.h"
+#include "sql/InterruptedChange.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,6 @@ TTable::~TTable()
         Close();
     } catch (...) {
     }
-    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 void TTable::checkClosed(const char* what) const
@@ -113,6 +113,7 @@ std::unique_ptr<TableDriver> TTable::openDriver(bool readOnly) const
         throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1 (se esperaba .DBF, .DB o .TXT)").arg(path));
     if (!QFileInfo::exists(path))
         throw EDBEngineError(QStringLiteral("La tabla %1 no existe").arg(path));
+    sql::recoverInterruptedChange(path, !readOnly);
     driver->setCodePageOverride(m_codePage);
     driver->open(path, readOnly);
     return driver;
@@ -122,13 +123,16 @@ void TTable::internalOpen(QVector<FieldDef>& fields)
 {
     auto driver = openDriver(m_readOnly);
     const QString path = driver->filePath();
-    if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
-    if (!driver->hasServerIndexes()) m_lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_lockFd >= 0 && ::flock(m_lockFd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        if (m_exclusive)
-            throw EDBEngineError(QStringLiteral("La tabla %1 está en uso: no se puede abrir en modo exclusivo").arg(path));
+    m_useLock.release();
+    if (!driver->hasServerIndexes()) {
+        try {
+            m_useLock = TableLock::acquire(path, TableLock::Use, m_exclusive ? TableLock::Exclusive : TableLock::Shared, 0);
+        } catch (const EDBEngineError&) {
+            // A shared open goes on without the lock (as before locks existed); an exclusive one cannot.
+            if (m_exclusive)
+                throw EDBEngineError(QStringLiteral("La tabla %1 está en uso: no se puede abrir en modo exclusivo").arg(path));
+        }
+        m_fileStamp = TableLock::fileStamp(path);
     }
     m_driver = std::move(driver);
     fields = m_driver->fieldDefs();
@@ -136,7 +140,7 @@ void TTable::internalOpen(QVector<FieldDef>& fields)
         rebuildOrder();
     } catch (...) {
         m_driver.reset();
-        if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
+        m_useLock.release();
         throw;
     }
 }
@@ -150,7 +154,7 @@ void TTable::internalClose()
     m_rows.shrink_to_fit();
     m_scanned = 0;
     m_materialized = false;
-    if (m_lockFd >= 0) { ::close(m_lockFd); m_lockFd = -1; }
+    m_useLock.release();
 }
 
 TableInfo TTable::Info() const { return m_driver ? m_driver->info() : TableInfo(); }
@@ -322,10 +326,28 @@ qint64 TTable::placeInOrder(qint64 phys)
     return lo;
 }
 
+TableLock TTable::lockForChange()
+{
+    if (m_driver->hasServerIndexes()) return TableLock();
+    const QString path = m_driver->filePath();
+    TableLock lock = TableLock::acquire(path, TableLock::Change, TableLock::Exclusive);
+    if (TableLock::fileStamp(path) != m_fileStamp) {
+        sql::rollBackLeftovers(path, !m_readOnly);
+        auto fresh = openDriver(m_readOnly);
+        m_driver = std::move(fresh);
+    }
+    return lock;
+}
+
 qint64 TTable::internalPost(qint64 row, const RecordValues& values)
 {
     QString reason;
     if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+    TableLock lock = lockForChange();
+    struct Stamp {
+        TTable* t;
+        ~Stamp() { if (!t->m_driver->hasServerIndexes()) t->m_fileStamp = TableLock::fileStamp(t->m_driver->filePath()); }
+    } stamp{this};
     if (row >= 0) {
         const qint64 phys = physOf(row);
         m_driver->updateRecord(phys, values);
@@ -355,8 +377,10 @@ void TTable::internalDelete(qint64 row)
 {
     QString reason;
     if (!internalCanModify(&reason)) throw EDBEngineError(reason);
+    TableLock lock = lockForChange();
     const qint64 phys = physOf(row);
     m_driver->deleteRecord(phys);
+    if (!m_driver->hasServerIndexes()) m_fileStamp = TableLock::fileStamp(m_driver->filePath());
     m_rows.erase(m_rows.begin() + row);
     if (m_driver->deletesPhysically())
         shiftAfterPhysicalDelete(phys);
@@ -542,6 +566,9 @@ void TTable::DeleteTable()
     const QString base = fi.completeBaseName();
     const QDir dir = fi.dir();
     const QStringList companions = companionExtensions(path);
+    // Refused while another process has the table open or changes it.
+    const TableLock use = TableLock::acquire(path, TableLock::Use, TableLock::Exclusive, 0);
+    const TableLock change = TableLock::acquire(path, TableLock::Change, TableLock::Exclusive, 0);
     if (!QFile::remove(path))
         throw EDBEngineError(QStringLiteral("No se puede borrar la tabla %1").arg(path));
     for (const QString& ext : companions) {

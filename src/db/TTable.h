@@ -7,6 +7,7 @@
 #include "FilterExpression.h"
 #include "IndexDefs.h"
 #include "TDataSet.h"
+#include "TableLock.h"
 
 #include <memory>
 #include <string>
@@ -110,7 +111,11 @@ private:
     bool m_materialized = false;   // m_rows holds the whole order
     std::vector<qint64> m_rows;    // row -> physical record
     qint64 m_scanned = 0;          // natural order: physical records examined so far
-    int m_lockFd = -1;
+    TableLock m_useLock;     // shared while open, exclusive with Exclusive
+    QByteArray m_fileStamp;  // the table file as the driver last saw it
+    // Takes the exclusive change lock for one write and reopens the driver when another
+    // process changed the file since it was opened or last written here.
+    TableLock lockForChange();
 };
 
 } // namespace qb

@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <memory>
 
 using namespace qb;
 using namespace qb::test;
@@ -108,17 +110,20 @@ private slots:
 
 void TestSqlUndo::logRestoresFiles_data()
 {
-    QTest::addColumn<qint64>("memoryLimit");
-    QTest::newRow("kept in memory") << qint64(1 << 20);
-    QTest::newRow("moved to a temporary file at every write") << qint64(1);
-    QTest::newRow("moved to a temporary file now and then") << qint64(3000);
+    QTest::addColumn<qint64>("initialSize");
+    QTest::addColumn<bool>("abandoned");
+    QTest::newRow("journal never grown") << qint64(1 << 20) << false;
+    QTest::newRow("journal grown several times") << qint64(4096) << false;
+    QTest::newRow("left behind, rolled back on recovery") << qint64(4096) << true;
 }
 
 // Writes that overlap earlier ones, reach into the header, grow the file and rewrite what
-// they grew, on two files: restoring gives back both files' bytes and sizes.
+// they grew, on two files: restoring gives back both files' bytes and sizes. A log dropped
+// without a restore (the process ended) leaves its journal, which recovery rolls back.
 void TestSqlUndo::logRestoresFiles()
 {
-    QFETCH(qint64, memoryLimit);
+    QFETCH(qint64, initialSize);
+    QFETCH(bool, abandoned);
     QTemporaryDir dir;
     LoggedFile a{dir.filePath(QStringLiteral("A.DBF")), pattern(20000, 1)};
     LoggedFile b{dir.filePath(QStringLiteral("A.DBT")), pattern(9000, 2)};
@@ -126,7 +131,9 @@ void TestSqlUndo::logRestoresFiles()
     writeAll(a.path, a.bytes);
     writeAll(b.path, b.bytes);
 
-    sql::UndoLog log(memoryLimit);
+    const QString journal = sql::UndoLog::journalPathFor(a.path);
+    auto owned = std::make_unique<sql::UndoLog>(journal, initialSize);
+    sql::UndoLog& log = *owned;
     QVERIFY(log.isEmpty());
     for (int round = 0; round < 5; ++round) {
         QVERIFY(a.write(log, 8000, pattern(300, 10 + round)));         // same range again and again
@@ -140,9 +147,17 @@ void TestSqlUndo::logRestoresFiles()
     QVERIFY(a.write(log, 12000, originalA.mid(12000, 64)));            // no change at all
     QVERIFY(a.bytes != originalA);
     QVERIFY(!log.isEmpty());
+    QVERIFY(QFileInfo::exists(journal));
 
-    QCOMPARE(log.restore(), QStringList());
-    QVERIFY(log.isEmpty());
+    if (abandoned) {
+        owned.reset();
+        QVERIFY(QFileInfo::exists(journal));
+        QCOMPARE(sql::UndoLog::recover(journal), QStringList());
+    } else {
+        QCOMPARE(log.restore(), QStringList());
+        QVERIFY(log.isEmpty());
+    }
+    QVERIFY(!QFileInfo::exists(journal));
     QCOMPARE(readAll(a.path), originalA);
     QCOMPARE(readAll(b.path), originalB);
 }

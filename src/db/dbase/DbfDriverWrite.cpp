@@ -295,7 +295,10 @@ void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<Pen
             }
             while (!s.isEmpty() && s.back() == QLatin1Char(' '))
                 s.chop(1);
-            bytes = m_codePage->encode(s);
+            bool lossless = true;
+            bytes = m_codePage->encode(s, &lossless);
+            if (!lossless)
+                misfit(QStringLiteral("el texto tiene caracteres que la página de códigos %1 no puede representar").arg(m_codePage->number()));
         }
         if (bytes.size() > len)
             misfit(QStringLiteral("el texto ocupa %1 bytes y el campo admite %2").arg(bytes.size()).arg(len));
@@ -398,8 +401,12 @@ void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<Pen
         m.isText = !c.binaryMemo;
         if (v.typeId() == QMetaType::QByteArray)
             m.data = v.toByteArray();
-        else
-            m.data = m_codePage->encode(v.toString());
+        else {
+            bool lossless = true;
+            m.data = m_codePage->encode(v.toString(), &lossless);
+            if (!lossless)
+                misfit(QStringLiteral("el texto tiene caracteres que la página de códigos %1 no puede representar").arg(m_codePage->number()));
+        }
         memos.append(m);
         return;
     }

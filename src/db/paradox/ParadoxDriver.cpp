@@ -130,7 +130,7 @@ void ParadoxDriver::open(const QString& filePath, bool readOnly)
             m_readOnlyReason = msg("la tabla se abrió solo para lectura");
         } else if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
             m_readOnly = true;
-            m_readOnlyReason = msg("el archivo no admite escritura (%1)").arg(m_file.errorString());
+            m_readOnlyReason = msg("el archivo %1 no admite escritura (%2)").arg(filePath, m_file.errorString());
         }
         if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
             fail(msg("no se puede abrir el archivo (%1)").arg(m_file.errorString()));

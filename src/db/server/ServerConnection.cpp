@@ -40,6 +40,22 @@ void unicodeCase(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// An SQLite alias is one database file: statements may not reach other files (ATTACH,
+// VACUUM INTO a file; a plain VACUUM attaches an unnamed one), nor functions that load
+// code or hand out pointers of the process.
+int aliasAuthorizer(void*, int action, const char* a, const char* b, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_ATTACH: return a && *a ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_DETACH: return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        for (const char* name : {"load_extension", "fts3_tokenizer", "fts5"})
+            if (b && qstricmp(b, name) == 0) return SQLITE_DENY;
+        return SQLITE_OK;
+    default: return SQLITE_OK;
+    }
+}
+
 QString errorText(const QSqlError& e)
 {
     const QString database = e.databaseText().trimmed();
@@ -109,6 +125,7 @@ ServerConnection::ServerConnection(const AliasDef& alias, const QString& passwor
                 static int upperTag = 1;
                 sqlite3_create_function(raw, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, unicodeCase, nullptr, nullptr);
                 sqlite3_create_function(raw, "LOWER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeCase, nullptr, nullptr);
+                sqlite3_set_authorizer(raw, aliasAuthorizer, nullptr);
             }
     }
 }
@@ -165,6 +182,20 @@ QSqlQuery ServerConnection::run(const QString& sql, const QVariantList& values, 
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     static const QStringList preparable = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("INSERT"),
                                            QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("VALUES")};
+    if (m_alias.kind == AliasKind::SQLite) {
+        // Refused as on a folder, with the reason rather than SQLite's "not authorized".
+        QVector<sql::Token> sig;
+        try {
+            for (const sql::Token& t : sql::singleStatement(sql))
+                if (t.kind != sql::TokenKind::Blank) sig << t;
+        } catch (const EDBEngineError&) {
+        }
+        bool into = false;
+        for (const sql::Token& t : sig) into |= t.isWord("INTO");
+        if (!sig.isEmpty() && (sig[0].isWord("ATTACH") || sig[0].isWord("DETACH") || (sig[0].isWord("VACUUM") && into)))
+            throw EDBEngineError(QStringLiteral("Error SQL: ATTACH, DETACH y VACUUM INTO no se admiten: la base de datos de "
+                                                "un alias es su archivo"));
+    }
     if (m_alias.kind == AliasKind::PostgreSQL) {
         // The PostgreSQL driver sends the text as it is, and the server runs every
         // statement it holds: allow exactly one, and no E'...' or $$ quoting that could

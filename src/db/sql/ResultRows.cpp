@@ -10,9 +10,59 @@
 
 namespace qb::sql {
 
-ResultRows::ResultRows(sqlite3* db, sqlite3_stmt* stmt, int firstColumn, const QVector<FieldDef>& defs, const QString& countSql)
-    : m_db(db), m_stmt(stmt), m_first(firstColumn), m_defs(defs), m_width(int(defs.size()) + 1), m_countSql(countSql)
+ResultRows::ResultRows(sqlite3* db, sqlite3_stmt* stmt, int firstColumn, const QVector<FieldDef>& defs, const QString& countSql,
+                       const QVector<bool>& byValue)
+    : m_db(db), m_stmt(stmt), m_first(firstColumn), m_defs(defs), m_byValue(byValue), m_width(int(defs.size()) + 1),
+      m_countSql(countSql)
 {
+    m_byValue.resize(m_defs.size());
+    for (int f = 0; f < m_defs.size(); ++f)
+        if (m_byValue[f]) { m_defs[f].type = ftUnknown; m_defs[f].size = 0; m_defs[f].decimals = 0; }
+}
+
+QVector<FieldDef> ResultRows::defs() const
+{
+    QVector<FieldDef> out = m_defs;
+    for (FieldDef& d : out)
+        if (d.type == ftUnknown) { d.type = ftString; d.size = 20; }
+    return out;
+}
+
+// Integer < large integer < number; any other pair of kinds meets in text.
+void ResultRows::widen(int field, sqlite3_value* v)
+{
+    FieldDef& d = m_defs[field];
+    TFieldType seen = ftUnknown;
+    int size = 0;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return;
+    case SQLITE_INTEGER: {
+        const qint64 x = sqlite3_value_int64(v);
+        seen = x >= INT_MIN && x <= INT_MAX ? ftInteger : ftLargeint;
+        break;
+    }
+    case SQLITE_FLOAT: seen = ftFloat; break;
+    case SQLITE_BLOB: seen = ftBlob; break;
+    default:
+        seen = ftString;
+        size = std::max(20, sqlite3_value_bytes(v));
+        break;
+    }
+    static const TFieldType numbers[] = {ftInteger, ftLargeint, ftFloat};
+    auto rank = [](TFieldType t) {
+        for (int i = 0; i < 3; ++i)
+            if (numbers[i] == t) return i;
+        return -1;
+    };
+    TFieldType result = d.type;
+    if (d.type == ftUnknown) result = seen;
+    else if (rank(d.type) >= 0 && rank(seen) >= 0) result = numbers[std::max(rank(d.type), rank(seen))];
+    else if (d.type != seen) result = ftString;
+    const int newSize = result == ftString ? std::max({d.type == ftString ? d.size : 0, size, 20}) : 0;
+    if (result == d.type && newSize == d.size) return;
+    d.type = result;
+    d.size = newSize;
+    m_defsChanged = true;
 }
 
 ResultRows::~ResultRows()
@@ -44,8 +94,11 @@ bool ResultRows::stepOne()
     const size_t base = size_t(row % kChunkRows) * size_t(m_width);
     if (c.cells.size() < base + size_t(m_width)) c.cells.resize(base + size_t(m_width));
     c.cells[base] = m_first > 0 ? QVariant(qint64(sqlite3_column_int64(m_stmt, 0))) : QVariant();
-    for (int f = 0; f < m_defs.size(); ++f)
-        c.cells[base + 1 + size_t(f)] = resultValue(sqlite3_column_value(m_stmt, m_first + f), m_defs[f]);
+    for (int f = 0; f < m_defs.size(); ++f) {
+        sqlite3_value* v = sqlite3_column_value(m_stmt, m_first + f);
+        if (m_byValue[f]) widen(f, v);
+        c.cells[base + 1 + size_t(f)] = resultValue(v, m_defs[f]);
+    }
     ++m_fetched;
     return true;
 }
@@ -63,9 +116,12 @@ qint64 ResultRows::count()
 {
     if (m_count >= 0) return m_count;
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = m_countSql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    // Prepared as a user statement: the same authorizer and limits as the statement it counts.
+    SqlSession* session = SqlSession::of(m_db);
+    try {
+        if (!session) throw EDBEngineError(QString());
+        st = session->prepareUser(m_countSql);
+    } catch (const EDBEngineError&) {
         while (stepOne()) {}
         return m_fetched;
     }

@@ -3,7 +3,9 @@
 // small cache are written to a private temporary SQLite file and read back when asked
 // for again, so walking a result of millions of rows uses bounded memory and never
 // re-runs the statement with OFFSET. The row count comes from a COUNT(*) over the same
-// statement, asked for only when someone needs it.
+// statement, asked for only when someone needs it. Computed columns (no table column behind
+// them) are typed by their values as they arrive: the widest so far (integer, large
+// integer, number, then text for any other mix), text while only nulls came.
 #pragma once
 
 #include "TableDriver.h"
@@ -11,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace qb::sql {
@@ -19,7 +22,9 @@ class ResultRows {
 public:
     // Takes ownership of `stmt`. Columns [firstColumn, ...) are the fields; column 0 holds
     // the record's rowid when firstColumn is 1. `countSql` counts the rows of the statement.
-    ResultRows(sqlite3* db, sqlite3_stmt* stmt, int firstColumn, const QVector<FieldDef>& defs, const QString& countSql);
+    // `byValue` marks the fields typed by their values (their def gives name and start).
+    ResultRows(sqlite3* db, sqlite3_stmt* stmt, int firstColumn, const QVector<FieldDef>& defs, const QString& countSql,
+               const QVector<bool>& byValue = {});
     ~ResultRows();
     ResultRows(const ResultRows&) = delete;
     ResultRows& operator=(const ResultRows&) = delete;
@@ -32,6 +37,10 @@ public:
     // Replaces the values of a fetched row (an edit written through to the table).
     void setRow(qint64 row, const RecordValues& values);
     qint64 fetched() const { return m_fetched; }
+    // The fields' definitions as typed so far.
+    QVector<FieldDef> defs() const;
+    // Whether a field widened since the last call.
+    bool takeDefsChanged() { return std::exchange(m_defsChanged, false); }
 
     static constexpr int kChunkRows = 256;
     static constexpr int kMemoryChunks = 16;   // rows 0..4095 always in memory
@@ -40,6 +49,7 @@ public:
 private:
     struct Chunk { std::vector<QVariant> cells; };
     bool stepOne();
+    void widen(int field, sqlite3_value* v);
     Chunk& chunk(qint64 index);
     void spill(qint64 index, const Chunk& c);
     Chunk load(qint64 index);
@@ -50,6 +60,8 @@ private:
     sqlite3_stmt* m_stmt;
     int m_first;
     QVector<FieldDef> m_defs;
+    QVector<bool> m_byValue;
+    bool m_defsChanged = false;
     int m_width;               // cells per row (rowid + fields)
     QString m_countSql;
     qint64 m_count = -1;

@@ -52,67 +52,154 @@ bool isTableExtension(const QString& ext)
 Token word(const QString& s) { return Token{TokenKind::Word, s, 0}; }
 Token symbol(const QString& s) { return Token{TokenKind::Symbol, s, 0}; }
 
+// Matching parentheses of a whole statement, found in one pass: for each '(' the index of
+// its ')', -1 for every other token and for a '(' left open.
+QVector<int> matchParens(const QVector<Token>& t)
+{
+    QVector<int> match(t.size(), -1);
+    QVector<int> open;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].isSymbol("(")) open.push_back(i);
+        else if (t[i].isSymbol(")") && !open.isEmpty()) match[open.takeLast()] = i;
+    }
+    return match;
+}
+
+// Rewrites the function forms of the dialect in one walk over the tokens, each token
+// visited once at its own level (nested forms are rewritten inside the forms holding them):
 // SUBSTRING(x FROM a FOR b) -> SUBSTR(x, a, b); TRIM(LEADING c FROM x) -> LTRIM(x, c);
 // EXTRACT(YEAR FROM d) -> CAST(strftime('%Y', d) AS INTEGER).
-void rewriteFunctionForms(QVector<Token>& t)
-{
-    for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind != TokenKind::Word) continue;
-        const int open = nextSig(t, i);
-        if (open < 0 || !t[open].isSymbol("(")) continue;
-        const int close = matchingParen(t, open);
-        if (close < 0) continue;
-        // Significant tokens of the argument list at its own level.
-        QVector<int> top;
-        int depth = 0;
-        for (int k = open + 1; k < close; ++k) {
-            if (t[k].isSymbol("(")) ++depth;
-            else if (t[k].isSymbol(")")) --depth;
-            else if (depth == 0 && isSignificant(t[k])) top << k;
-        }
-        if (t[i].isWord("SUBSTRING")) {
-            t[i].text = QStringLiteral("SUBSTR");
-            for (int k : top)
-                if (t[k].isWord("FROM") || t[k].isWord("FOR")) t[k] = symbol(QStringLiteral(","));
-        } else if (t[i].isWord("TRIM")) {
-            int spec = -1, from = -1;
-            for (int k : top) {
-                if (from < 0 && t[k].isWord("FROM")) from = k;
+class FunctionForms {
+public:
+    FunctionForms(const QVector<Token>& t, const std::function<bool()>& stop) : m_t(t), m_match(matchParens(t)), m_stop(stop) {}
+
+    QVector<Token> run()
+    {
+        QVector<Token> out;
+        out.reserve(m_t.size());
+        range(0, int(m_t.size()), false, out);
+        return out;
+    }
+
+private:
+    int nextSig(int i, int end) const
+    {
+        for (++i; i < end; ++i)
+            if (isSignificant(m_t[i])) return i;
+        return -1;
+    }
+
+    void tick()
+    {
+        if (++m_visited % 1024 == 0 && m_stop && m_stop())
+            throw EDBEngineError(QStringLiteral("Error SQL: Consulta cancelada por el usuario"));
+    }
+
+    // Tokens [from, to) into `out`; with `substring`, FROM and FOR at this level become commas.
+    void range(int from, int to, bool substring, QVector<Token>& out)
+    {
+        for (int i = from; i < to; ++i) {
+            tick();
+            const Token& tok = m_t[i];
+            if (tok.isSymbol("(") && m_match[i] >= 0 && m_match[i] < to) {
+                out << tok;
+                range(i + 1, m_match[i], false, out);
+                out << m_t[m_match[i]];
+                i = m_match[i];
+                continue;
             }
-            if (!top.isEmpty() && (t[top[0]].isWord("LEADING") || t[top[0]].isWord("TRAILING") || t[top[0]].isWord("BOTH")))
+            if (substring && (tok.isWord("FROM") || tok.isWord("FOR"))) { out << symbol(QStringLiteral(",")); continue; }
+            if (tok.kind == TokenKind::Word) {
+                const int open = nextSig(i, to);
+                if (open >= 0 && m_t[open].isSymbol("(") && m_match[open] >= 0 && m_match[open] < to) {
+                    const int done = function(i, open, m_match[open], out);
+                    if (done >= 0) { i = done; continue; }
+                }
+            }
+            out << tok;
+        }
+    }
+
+    // Significant tokens of an argument list at its own level.
+    QVector<int> topLevel(int open, int close) const
+    {
+        QVector<int> top;
+        for (int k = open + 1; k < close; ++k) {
+            if (m_t[k].isSymbol("(") && m_match[k] >= 0) { top << k; k = m_match[k]; continue; }
+            if (isSignificant(m_t[k])) top << k;
+        }
+        return top;
+    }
+
+    // Writes the rewritten call at `name` and answers its last token, or -1 when the call
+    // is none of the forms (it is then copied as it stands by the caller).
+    int function(int name, int open, int close, QVector<Token>& out)
+    {
+        const Token& fn = m_t[name];
+        if (fn.isWord("SUBSTRING")) {
+            out << word(QStringLiteral("SUBSTR"));
+            range(name + 1, open, false, out);
+            out << m_t[open];
+            range(open + 1, close, true, out);
+            out << m_t[close];
+            return close;
+        }
+        if (fn.isWord("TRIM")) {
+            const QVector<int> top = topLevel(open, close);
+            int spec = -1, from = -1;
+            for (int k : top)
+                if (from < 0 && m_t[k].isWord("FROM")) from = k;
+            if (!top.isEmpty() && (m_t[top[0]].isWord("LEADING") || m_t[top[0]].isWord("TRAILING") || m_t[top[0]].isWord("BOTH")))
                 spec = top[0];
-            if (spec < 0 && from < 0) continue;
-            const QString fn = spec >= 0 && t[spec].isWord("LEADING") ? QStringLiteral("LTRIM")
-                             : spec >= 0 && t[spec].isWord("TRAILING") ? QStringLiteral("RTRIM") : QStringLiteral("TRIM");
+            if (spec < 0 && from < 0) return -1;
+            const QString name2 = spec >= 0 && m_t[spec].isWord("LEADING") ? QStringLiteral("LTRIM")
+                                : spec >= 0 && m_t[spec].isWord("TRAILING") ? QStringLiteral("RTRIM") : QStringLiteral("TRIM");
             const int charsStart = spec >= 0 ? spec + 1 : open + 1;
-            QVector<Token> chars = from >= 0 ? t.mid(charsStart, from - charsStart) : QVector<Token>();
-            QVector<Token> src = from >= 0 ? t.mid(from + 1, close - from - 1) : t.mid(charsStart, close - charsStart);
+            out << word(name2) << symbol(QStringLiteral("("));
+            if (from >= 0) range(from + 1, close, false, out);
+            else range(charsStart, close, false, out);
+            out << symbol(QStringLiteral(","));
             bool anyChar = false;
-            for (const Token& c : chars) anyChar |= isSignificant(c);
-            QVector<Token> repl{word(fn), symbol(QStringLiteral("("))};
-            repl += src;
-            repl << symbol(QStringLiteral(","));
-            if (anyChar) repl += chars;
-            else repl << Token{TokenKind::String, QStringLiteral("' '"), 0};
-            repl << symbol(QStringLiteral(")"));
-            t.remove(i, close - i + 1);
-            for (int k = 0; k < repl.size(); ++k) t.insert(i + k, repl[k]);
-        } else if (t[i].isWord("EXTRACT") && top.size() >= 2 && t[top[1]].isWord("FROM")) {
+            for (int k = charsStart; from >= 0 && k < from; ++k) anyChar |= isSignificant(m_t[k]);
+            if (anyChar) range(charsStart, from, false, out);
+            else out << Token{TokenKind::String, QStringLiteral("' '"), 0};
+            out << symbol(QStringLiteral(")"));
+            return close;
+        }
+        if (fn.isWord("EXTRACT")) {
+            const QVector<int> top = topLevel(open, close);
+            if (top.size() < 2 || !m_t[top[1]].isWord("FROM")) return -1;
             static const struct { const char* name; const char* fmt; } parts[] = {
                 {"YEAR", "%Y"}, {"MONTH", "%m"}, {"DAY", "%d"}, {"HOUR", "%H"}, {"MINUTE", "%M"}, {"SECOND", "%S"}};
             const char* fmt = nullptr;
             for (const auto& p : parts)
-                if (t[top[0]].isWord(p.name)) fmt = p.fmt;
-            if (!fmt) fail(QStringLiteral("EXTRACT no admite %1").arg(t[top[0]].text));
-            QVector<Token> repl{word(QStringLiteral("CAST")), symbol(QStringLiteral("(")), word(QStringLiteral("strftime")),
-                                symbol(QStringLiteral("(")), Token{TokenKind::String, QLatin1Char('\'') + QLatin1String(fmt) + QLatin1Char('\''), 0},
-                                symbol(QStringLiteral(","))};
-            repl += t.mid(top[1] + 1, close - top[1] - 1);
-            repl << symbol(QStringLiteral(")")) << Token{TokenKind::Blank, QStringLiteral(" "), 0} << word(QStringLiteral("AS"))
-                 << Token{TokenKind::Blank, QStringLiteral(" "), 0} << word(QStringLiteral("INTEGER")) << symbol(QStringLiteral(")"));
-            t.remove(i, close - i + 1);
-            for (int k = 0; k < repl.size(); ++k) t.insert(i + k, repl[k]);
+                if (m_t[top[0]].isWord(p.name)) fmt = p.fmt;
+            if (!fmt) fail(QStringLiteral("EXTRACT no admite %1").arg(m_t[top[0]].text));
+            out << word(QStringLiteral("CAST")) << symbol(QStringLiteral("(")) << word(QStringLiteral("strftime"))
+                << symbol(QStringLiteral("(")) << Token{TokenKind::String, QLatin1Char('\'') + QLatin1String(fmt) + QLatin1Char('\''), 0}
+                << symbol(QStringLiteral(","));
+            range(top[1] + 1, close, false, out);
+            out << symbol(QStringLiteral(")")) << Token{TokenKind::Blank, QStringLiteral(" "), 0} << word(QStringLiteral("AS"))
+                << Token{TokenKind::Blank, QStringLiteral(" "), 0} << word(QStringLiteral("INTEGER")) << symbol(QStringLiteral(")"));
+            return close;
         }
+        return -1;
+    }
+
+    const QVector<Token>& m_t;
+    const QVector<int> m_match;
+    const std::function<bool()>& m_stop;
+    qint64 m_visited = 0;
+};
+
+// Refuses a statement nested deeper than the engine rewrites and SQLite evaluates.
+void checkNesting(const QVector<Token>& t)
+{
+    int depth = 0;
+    for (const Token& x : t) {
+        if (x.isSymbol("(") && ++depth > kMaxNesting)
+            fail(QStringLiteral("la sentencia anida demasiados paréntesis (más de %1 niveles)").arg(kMaxNesting));
+        else if (x.isSymbol(")") && depth > 0) --depth;
     }
 }
 
@@ -258,10 +345,25 @@ QVector<Token> singleStatement(const QString& sql)
 
 StatementKind classify(const QVector<Token>& t)
 {
-    const int a = nextSig(t, -1);
+    int a = nextSig(t, -1);
     if (a < 0) return StatementKind::Other;
+    if (t[a].isWord("WITH")) {
+        // The statement's kind is the verb after the common table expressions: the first
+        // one at the outer level (the expressions' bodies and column lists are in parentheses).
+        int depth = 0;
+        int verb = -1;
+        for (int i = a + 1; i < t.size() && verb < 0; ++i) {
+            if (t[i].isSymbol("(")) ++depth;
+            else if (t[i].isSymbol(")")) --depth;
+            else if (depth == 0 && (t[i].isWord("SELECT") || t[i].isWord("VALUES") || t[i].isWord("INSERT") ||
+                                    t[i].isWord("REPLACE") || t[i].isWord("UPDATE") || t[i].isWord("DELETE")))
+                verb = i;
+        }
+        if (verb < 0) return StatementKind::Other;
+        a = verb;
+    }
     const int b = nextSig(t, a);
-    if (t[a].isWord("SELECT") || t[a].isWord("WITH") || t[a].isWord("VALUES")) return StatementKind::Select;
+    if (t[a].isWord("SELECT") || t[a].isWord("VALUES")) return StatementKind::Select;
     if (t[a].isWord("INSERT") || t[a].isWord("REPLACE")) return StatementKind::Insert;
     if (t[a].isWord("UPDATE")) return StatementKind::Update;
     if (t[a].isWord("DELETE")) return StatementKind::Delete;
@@ -276,11 +378,12 @@ StatementKind classify(const QVector<Token>& t)
     return StatementKind::Other;
 }
 
-Statement rewriteStatement(QVector<Token> t, const TableResolver& resolve)
+Statement rewriteStatement(QVector<Token> t, const TableResolver& resolve, const std::function<bool()>& stop)
 {
     Statement st;
+    checkNesting(t);
     st.kind = classify(t);
-    rewriteFunctionForms(t);
+    t = FunctionForms(t, stop).run();
 
     QSet<QString> seen;
     auto addTable = [&](const QString& sqlName, const QString& file) {
@@ -294,6 +397,8 @@ Statement rewriteStatement(QVector<Token> t, const TableResolver& resolve)
     int tablePositions = 0;
     bool joined = false;
     for (int i = 0; i < t.size(); ++i) {
+        if (i % 1024 == 1023 && stop && stop())
+            throw EDBEngineError(QStringLiteral("Error SQL: Consulta cancelada por el usuario"));
         Token& tok = t[i];
         if (!isSignificant(tok)) continue;
         if (tok.isSymbol("(")) { fromAt.push_back(false); continue; }
@@ -371,7 +476,9 @@ CreateTableDef parseCreateTable(const QVector<Token>& tokens)
     if (i >= s.size() || !s[i].isSymbol("(")) fail(QStringLiteral("se esperaba '(' después de CREATE TABLE %1").arg(def.table));
     ++i;
     auto number = [&](const char* what) {
-        if (i >= s.size() || s[i].kind != TokenKind::Number) fail(QStringLiteral("se esperaba %1").arg(QLatin1String(what)));
+        if (i >= s.size() || s[i].kind != TokenKind::Number)
+            fail(QStringLiteral("se esperaba %1%2").arg(QString::fromUtf8(what),
+                                                        i < s.size() ? QStringLiteral(" en lugar de %1").arg(s[i].text) : QString()));
         return s[i++].text.toInt();
     };
     while (i < s.size() && !s[i].isSymbol(")")) {

@@ -51,12 +51,20 @@ struct IndexStatementDef {
     bool descending = false;
 };
 
+// Deepest nesting of parentheses a statement may have: deeper statements are refused
+// before they are rewritten ("la sentencia anida demasiados paréntesis").
+constexpr int kMaxNesting = 100;
+
 // Tokens of the one statement of `sql` (a final ';' is allowed); EDBEngineError
 // "Solo se admite una sentencia SQL" when more follows.
 QVector<Token> singleStatement(const QString& sql);
+// The kind of a statement by its verb, comments skipped; after WITH, the verb that follows
+// the common table expressions (WITH ... DELETE is a Delete). VALUES is a Select.
 StatementKind classify(const QVector<Token>& tokens);
 
-Statement rewriteStatement(QVector<Token> tokens, const TableResolver& resolve);
+// Rewrites a statement in time linear in its length. `stop`, when given, is asked every
+// thousand or so tokens; answering true raises "Error SQL: Consulta cancelada por el usuario".
+Statement rewriteStatement(QVector<Token> tokens, const TableResolver& resolve, const std::function<bool()>& stop = {});
 CreateTableDef parseCreateTable(const QVector<Token>& tokens);
 QString parseDropTable(const QVector<Token>& tokens);
 IndexStatementDef parseCreateIndex(const QVector<Token>& tokens);

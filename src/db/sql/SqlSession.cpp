@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <atomic>
+#include <mutex>
 
 namespace qb::sql {
 
@@ -24,6 +27,33 @@ void caseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 const char* const kExtensions[] = {"DBF", "DB", "TXT"};
 
+std::atomic<qint64> g_recursiveBudget{SqlSession::kRecursiveStepBudget};
+
+// Connections of the live sessions, for the error texts and the progress handler.
+QMutex g_sessionsLock;
+QHash<sqlite3*, SqlSession*> g_sessions;
+
+// Functions a statement may not call: loading code, and those handing out pointers of the process.
+bool deniedFunction(const char* name)
+{
+    static const char* const names[] = {"load_extension", "fts3_tokenizer", "fts5", "fts5_source_id"};
+    for (const char* n : names)
+        if (name && qstricmp(name, n) == 0) return true;
+    return false;
+}
+
+// Built-in virtual tables that show the connection's inside (pages, statements, settings):
+// never readable. The folder's tables, common table expressions and json_each/json_tree are.
+bool hiddenTable(const char* table)
+{
+    if (!table) return false;
+    if (qstrnicmp(table, "pragma_", 7) == 0) return true;
+    static const char* const names[] = {"sqlite_dbpage", "dbstat", "sqlite_stmt", "fts3tokenize"};
+    for (const char* n : names)
+        if (qstricmp(table, n) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 SqlSession::SqlSession(const QString& folder, int codePage) : m_folder(folder), m_codePage(codePage)
@@ -36,7 +66,11 @@ SqlSession::SqlSession(const QString& folder, int codePage) : m_folder(folder), 
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+    applyLimits();
+    {
+        QMutexLocker lock(&g_sessionsLock);
+        g_sessions.insert(m_db, this);
+    }
     registerTableModule(m_db, this);
     registerDateCollation(m_db);
     static int upperTag = 1;
@@ -47,7 +81,56 @@ SqlSession::SqlSession(const QString& folder, int codePage) : m_folder(folder), 
 
 SqlSession::~SqlSession()
 {
+    {
+        QMutexLocker lock(&g_sessionsLock);
+        g_sessions.remove(m_db);
+    }
     sqlite3_close_v2(m_db);
+}
+
+void SqlSession::applyLimits()
+{
+    static std::once_flag heap;
+    std::call_once(heap, [] { sqlite3_hard_heap_limit64(kHeapLimitBytes); });
+    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, kMaxSqlBytes);
+    sqlite3_limit(m_db, SQLITE_LIMIT_EXPR_DEPTH, 1000);
+    sqlite3_limit(m_db, SQLITE_LIMIT_COMPOUND_SELECT, 500);
+    sqlite3_limit(m_db, SQLITE_LIMIT_FUNCTION_ARG, 100);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50000);
+    sqlite3_limit(m_db, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, 999);
+    sqlite3_progress_handler(m_db, kProgressSteps, &SqlSession::progress, this);
+}
+
+void SqlSession::setRecursiveStepBudget(qint64 steps) { g_recursiveBudget.store(steps); }
+
+SqlSession* SqlSession::of(sqlite3* db)
+{
+    QMutexLocker lock(&g_sessionsLock);
+    return g_sessions.value(db);
+}
+
+void SqlSession::watch(int (*check)(void*), void* arg)
+{
+    m_check = check;
+    m_checkArg = arg;
+}
+
+int SqlSession::progress(void* self)
+{
+    auto* s = static_cast<SqlSession*>(self);
+    if (s->m_budgeted) {
+        s->m_steps += kProgressSteps;
+        if (s->m_steps > g_recursiveBudget.load()) {
+            s->m_interruptReason = QStringLiteral("la consulta recursiva superó el límite de %1 millones de pasos; "
+                                                  "añada una condición que termine la recursión")
+                                       .arg(g_recursiveBudget.load() / 1'000'000);
+            return 1;
+        }
+    }
+    return s->m_check ? s->m_check(s->m_checkArg) : 0;
 }
 
 QString SqlSession::resolveDatabaseFolder(const QString& databaseName)
@@ -131,9 +214,15 @@ sqlite3_stmt* SqlSession::prepareUser(const QString& sql)
 {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
+    if (text.size() > kMaxSqlBytes)
+        throw EDBEngineError(QStringLiteral("Error SQL: la sentencia supera el tamaño máximo de %1 bytes").arg(kMaxSqlBytes));
     m_userMode = true;
+    m_recursive = false;
     const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), 0, &stmt, nullptr);
     m_userMode = false;
+    m_budgeted = m_recursive;
+    m_steps = 0;
+    m_interruptReason.clear();
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         throwLastError();
@@ -149,8 +238,29 @@ void SqlSession::throwLastError() const
 
 QString SqlSession::errorText(sqlite3* db)
 {
-    if (sqlite3_errcode(db) == SQLITE_INTERRUPT) return QStringLiteral("Consulta cancelada por el usuario");
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db)) {
+    case SQLITE_INTERRUPT: {
+        const SqlSession* s = of(db);
+        if (s && !s->m_interruptReason.isEmpty()) return s->m_interruptReason;
+        return QStringLiteral("Consulta cancelada por el usuario");
+    }
+    case SQLITE_TOOBIG:
+        return QStringLiteral("un valor o la sentencia supera el tamaño máximo (%1 bytes)").arg(kMaxValueBytes);
+    case SQLITE_AUTH:
+        return QStringLiteral("la sentencia usa algo que las consultas no admiten (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    case SQLITE_ERROR: {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        if (text.startsWith(QLatin1String("not authorized")))
+            return QStringLiteral("la sentencia usa algo que las consultas no admiten (%1)").arg(text);
+        if (text.contains(QLatin1String("parser stack overflow")) || text.contains(QLatin1String("Expression tree is too large")))
+            return QStringLiteral("la sentencia anida demasiadas expresiones, funciones o subconsultas (%1)").arg(text);
+        return text;
+    }
+    case SQLITE_NOMEM:
+        return QStringLiteral("la consulta necesita más memoria de la permitida (%1 MB)").arg(kHeapLimitBytes >> 20);
+    default:
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    }
 }
 
 int SqlSession::authorize(void* self, int action, const char* a, const char* b, const char*, const char*)
@@ -158,11 +268,21 @@ int SqlSession::authorize(void* self, int action, const char* a, const char* b, 
     auto* s = static_cast<SqlSession*>(self);
     if (!s->m_userMode) return SQLITE_OK;
     switch (action) {
-    case SQLITE_SELECT: case SQLITE_READ: case SQLITE_RECURSIVE:
+    case SQLITE_SELECT:
         return SQLITE_OK;
+    case SQLITE_RECURSIVE:
+        s->m_recursive = true;
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return hiddenTable(a) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_FUNCTION:
-        return qstricmp(b, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+        return deniedFunction(b) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_UPDATE:
+        // A table-valued function (json_each) is set up through the schema table, which
+        // the defensive mode keeps read-only for statements.
+        if (a && (qstricmp(a, "sqlite_master") == 0 || qstricmp(a, "sqlite_temp_master") == 0)) return SQLITE_OK;
+        [[fallthrough]];
+    case SQLITE_INSERT: case SQLITE_DELETE:
         return a && s->m_vtabs.contains(QString::fromUtf8(a).toUpper()) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY; // ATTACH, PRAGMA, transactions, schema changes ...

@@ -146,7 +146,17 @@ QVariant valueForField(sqlite3_value* v, const FieldDef& def, QString* error)
     }
     if (isStringType(t) || isMemoType(t)) {
         if (kind == SQLITE_FLOAT) return QString::number(sqlite3_value_double(v), 'g', 15);
-        return textOf(v);
+        if (kind == SQLITE_BLOB) {
+            // Bytes are no text of any code page: x'00ff00' is refused, not stored as "\0?".
+            const QByteArray b(reinterpret_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+            *error = QStringLiteral("el valor binario x'%1' no es válido para el campo de texto %2")
+                         .arg(QString::fromLatin1(b.left(16).toHex()) + (b.size() > 16 ? QStringLiteral("...") : QString()), def.name);
+            return QVariant();
+        }
+        const QString s = textOf(v);
+        if (s.contains(QChar(0)) || s.contains(QChar(QChar::ReplacementCharacter)))
+            return bad(QStringLiteral("(texto con el carácter nulo o bytes que no son UTF-8)"));
+        return s;
     }
     if (t == ftDate || t == ftDateTime || t == ftTimeStamp || t == ftTime) {
         if (kind != SQLITE_TEXT) return bad(textOf(v));

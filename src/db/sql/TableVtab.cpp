@@ -2,6 +2,7 @@
 #include "TableVtab.h"
 
 #include "EDBEngineError.h"
+#include "InterruptedChange.h"
 #include "SqlSession.h"
 #include "SqlTypes.h"
 #include "ValueText.h"
@@ -34,6 +35,7 @@ struct Check {
 enum : int { kScan = 0, kRowid = 1, kChecks = 2 };
 
 struct Cursor : sqlite3_vtab_cursor {
+    TableLock lock;                   // shared change lock while the cursor is open
     qint64 phys = 0;
     qint64 end = 0;
     bool single = false;
@@ -56,6 +58,7 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
         vt->sqlName = QString::fromUtf8(argv[2]);
         vt->path = session->pendingPath(key);
         vt->codePage = session->codePage();
+        vt->useLock = TableLock::acquire(vt->path, TableLock::Use, TableLock::Shared);
         vt->openDriver(false);
         QString ddl = QStringLiteral("CREATE TABLE x(");
         for (int i = 0; i < vt->defs.size(); ++i) {
@@ -138,14 +141,25 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info)
     return SQLITE_OK;
 }
 
-int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+int xOpen(sqlite3_vtab* p, sqlite3_vtab_cursor** out)
 {
-    *out = new Cursor();
+    auto* vt = static_cast<TableVtab*>(p);
+    auto cur = std::make_unique<Cursor>();
+    try {
+        cur->lock = TableLock::acquire(vt->path, TableLock::Change, TableLock::Shared);
+        if (vt->cursors == 0 && !vt->changeLock.isHeld()) vt->refreshIfChanged();
+    } catch (const EDBEngineError& e) {
+        setError(vt, e.message());
+        return SQLITE_ERROR;
+    }
+    ++vt->cursors;
+    *out = cur.release();
     return SQLITE_OK;
 }
 
 int xClose(sqlite3_vtab_cursor* c)
 {
+    --vtabOf(c)->cursors;
     delete static_cast<Cursor*>(c);
     return SQLITE_OK;
 }
@@ -366,13 +380,27 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     }
 }
 
-int xBegin(sqlite3_vtab*) { return SQLITE_OK; }
+// Called at the start of a statement that writes the table, before it reads any row.
+int xBegin(sqlite3_vtab* p)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    try {
+        vt->changeLock = TableLock::acquire(vt->path, TableLock::Change, TableLock::Exclusive);
+        vt->openDriver(true); // the table as it is now that nobody else changes it
+    } catch (const EDBEngineError& e) {
+        vt->changeLock.release();
+        setError(p, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
 int xSync(sqlite3_vtab*) { return SQLITE_OK; }
 
 int xCommit(sqlite3_vtab* p)
 {
     auto* vt = static_cast<TableVtab*>(p);
     vt->endChange();
+    vt->changeLock.release();
     return SQLITE_OK;
 }
 
@@ -382,9 +410,11 @@ int xRollback(sqlite3_vtab* p)
     try {
         vt->undoChange();
     } catch (const EDBEngineError& e) {
+        vt->changeLock.release();
         setError(p, e.message());
         return SQLITE_ERROR;
     }
+    vt->changeLock.release();
     return SQLITE_OK;
 }
 
@@ -394,25 +424,18 @@ sqlite3_module g_module = {
     /* xFindFunction */ nullptr, /* xRename */ nullptr, /* xSavepoint */ nullptr, /* xRelease */ nullptr,
     /* xRollbackTo */ nullptr, /* xShadowName */ nullptr};
 
-QStringList companionsOf(const QString& path)
-{
-    const QFileInfo fi(path);
-    const QString ext = fi.suffix().toUpper();
-    QStringList exts;
-    if (ext == QLatin1String("DBF")) exts = {QStringLiteral("DBT"), QStringLiteral("FPT")};
-    else if (ext == QLatin1String("DB")) exts = {QStringLiteral("MB"), QStringLiteral("PX")};
-    QStringList out{path};
-    for (const QString& e : exts) {
-        const QString c = resolveFileCaseInsensitive(fi.absolutePath(), fi.completeBaseName() + QLatin1Char('.') + e);
-        if (QFileInfo::exists(c)) out << c;
-    }
-    return out;
-}
-
 } // namespace
+
+void TableVtab::refreshIfChanged()
+{
+    if (!driver || TableLock::fileStamp(path) != fileStamp) openDriver(writable);
+}
 
 void TableVtab::openDriver(bool forWriting)
 {
+    if (changeLock.isHeld()) rollBackLeftovers(path, forWriting);
+    else recoverInterruptedChange(path, forWriting);
+    fileStamp = TableLock::fileStamp(path);
     if (driver) driver->close();
     driver.reset();
     dbf = nullptr;
@@ -431,6 +454,7 @@ void TableVtab::beginChange()
     if (changing) return;
     if (dbf) {
         undo.clear();
+        undo.setJournalPath(UndoLog::journalPathFor(path));
         dbf->setWriteObserver([this](const QString& file, qint64 offset, const char* bytes, qint64 length,
                                      const uchar* data, qint64 size) {
             return undo.save(file, offset, bytes, length, data, size);
@@ -443,32 +467,14 @@ void TableVtab::beginChange()
 
 void TableVtab::backupFiles()
 {
-    for (const QString& file : companionsOf(path)) {
-        const QString copy = file + QStringLiteral(".qbsql-bak");
-        if (QFileInfo::exists(copy)) {
-            // Left by a statement that never ended (the program was killed): it may be the
-            // only copy of the table as it was, so it is never overwritten.
-            for (const auto& b : backups) QFile::remove(b.second);
-            backups.clear();
-            throw EDBEngineError(QStringLiteral("No se puede escribir en la tabla %1: existe %2, la copia de una sentencia "
-                                                "anterior que no terminó; revísela y bórrela o póngala en lugar de la tabla")
-                                     .arg(path, copy));
-        }
-        if (!QFile::copy(file, copy)) {
-            for (const auto& b : backups) QFile::remove(b.second);
-            backups.clear();
-            throw EDBEngineError(QStringLiteral("No se puede escribir en la tabla %1: no se pudo guardar la copia de seguridad %2")
-                                     .arg(path, copy));
-        }
-        backups << qMakePair(file, copy);
-    }
+    backups = backUpTable(path);
 }
 
 void TableVtab::endChange()
 {
     if (dbf) dbf->setWriteObserver({});
     undo.clear();
-    for (const auto& b : backups) QFile::remove(b.second);
+    dropBackups(path, backups);
     backups.clear();
     deletedPhys.clear();
     changing = false;
@@ -486,6 +492,7 @@ void TableVtab::undoChange(bool reopen)
     for (const auto& b : backups)
         if (std::rename(QFile::encodeName(b.second).constData(), QFile::encodeName(b.first).constData()) != 0)
             failed << b.first;
+    if (!backups.isEmpty() && failed.isEmpty()) QFile::remove(UndoLog::journalPathFor(path));
     backups.clear();
     QString problem = failed.isEmpty() ? QString()
                                        : QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));

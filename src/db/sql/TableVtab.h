@@ -4,13 +4,15 @@
 //   CREATE VIRTUAL TABLE "CLIENTES.DBF" USING qbtable(0);
 //   SELECT NOMBRE FROM "CLIENTES.DBF" WHERE rowid = 12;   -- physical record 12, one read
 //   UPDATE "CLIENTES.DBF" SET SALDO = 0 WHERE CIUDAD = 'Quito';
-// rowid is the 1-based physical record number. A writing statement changes all its rows or
-// none: on dBASE tables it keeps the bytes each write overwrites (UndoLog) and writes them
-// back when the statement fails; other formats copy the table's files aside before the first
-// change and put the copies back.
+// rowid is the 1-based physical record number. A writing statement holds the table's
+// exclusive change lock from its start to its end, a reading cursor the shared one
+// (TableLock). It changes all its rows or none: on dBASE tables it keeps the bytes each write
+// overwrites in a journal (UndoLog) and writes them back when the statement fails; other
+// formats copy the table's files aside before the first change and put the copies back.
 #pragma once
 
 #include "TableDriver.h"
+#include "TableLock.h"
 #include "UndoLog.h"
 
 #include <sqlite3.h>
@@ -34,6 +36,10 @@ struct TableVtab : sqlite3_vtab {
     DbfDriver* dbf = nullptr;                   // the driver when it is the dBASE one
     bool writable = false;
     QVector<FieldDef> defs;
+    TableLock useLock;                          // shared while the statement names the table
+    TableLock changeLock;                       // exclusive from the statement's start to its end
+    int cursors = 0;                            // open cursors (each holds a shared change lock)
+    QByteArray fileStamp;                       // the table file when the driver was opened
     // State of the writing statement in progress.
     bool changing = false;                      // the statement has begun to change the table
     UndoLog undo;                               // what the statement's writes overwrote (dBASE)
@@ -41,6 +47,8 @@ struct TableVtab : sqlite3_vtab {
     std::vector<qint64> deletedPhys;            // sorted; for drivers that remove slots
 
     void openDriver(bool forWriting);
+    // Opens the driver again when the file changed since it was opened (another process).
+    void refreshIfChanged();
     // Before the first change of a statement: starts the undo log or backs up the files.
     void beginChange();
     void backupFiles();

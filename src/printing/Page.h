@@ -1,0 +1,72 @@
+// One laid-out page: primitives in 1/300-inch units with the origin at the top-left of the
+// printable area. Text sits with its top at `pos` in a font of the page's font table and may
+// be clipped; lines, boxes, ellipses, pictures and bar codes (as filled rectangles) serve
+// the reports and forms. Pages stream through a QDataStream for the spool.
+#pragma once
+
+#include "FontSpec.h"
+
+#include <QColor>
+#include <QDataStream>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <variant>
+#include <vector>
+
+namespace qb {
+
+struct TextItem {
+    QPoint pos;     // top-left of the text
+    QString text;
+    int font = 0;   // index into Page::fonts
+    QRect clip;     // null: not clipped
+};
+
+struct LineItem {
+    QPoint from, to;
+    int penWidth = 1;
+    QColor color = Qt::black;
+};
+
+// A rectangle or an ellipse inside `rect`; penWidth 0 draws no outline, an invalid fill none.
+struct BoxItem {
+    enum Shape : quint8 { Rectangle, Ellipse };
+    Shape shape = Rectangle;
+    QRect rect;
+    int penWidth = 1;
+    QColor pen = Qt::black;
+    QColor fill;
+};
+
+struct ImageItem {
+    QRect rect;
+    QImage image;
+};
+
+// A bar code drawn as filled bars.
+struct BarsItem {
+    QList<QRect> bars;
+    QColor color = Qt::black;
+};
+
+using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, BarsItem>;
+
+struct Page {
+    QList<FontSpec> fonts;
+    std::vector<PageItem> items;
+
+    // Index of `font` in the table, added when missing.
+    int fontIndex(const FontSpec& font);
+    // The texts of the page in order (tests and searches).
+    QStringList texts() const;
+    const TextItem* findText(const QString& text) const;  // first with exactly that text
+
+    friend bool operator==(const Page& a, const Page& b);
+};
+
+QDataStream& operator<<(QDataStream& out, const Page& page);
+QDataStream& operator>>(QDataStream& in, Page& page);
+
+} // namespace qb

@@ -1,0 +1,14 @@
+// The one QPrinter of the program.
+#include "ProgramPrinter.h"
+
+#include <QPrinter>
+
+namespace qb {
+
+QPrinter& programPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+} // namespace qb
