@@ -3,6 +3,7 @@
 #include "PageRenderer.h"
 
 #include <QPainter>
+#include <QtMath>
 
 namespace qb {
 
@@ -21,7 +22,7 @@ PreviewPageView::PreviewPageView(QWidget* parent) : QWidget(parent)
 QImage PreviewPageView::paperImage(const Page& page, const PageSetup& setup, qreal pixelsPerInch)
 {
     const qreal scale = pixelsPerInch / PageSetup::UnitsPerInch;
-    QImage image(qMax(1, qRound(setup.paper.width() * scale)), qMax(1, qRound(setup.paper.height() * scale)),
+    QImage image(qMax(1, qCeil(setup.paper.width() * scale)), qMax(1, qCeil(setup.paper.height() * scale)),
                  QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
