@@ -67,6 +67,10 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
         }
         ddl += QLatin1Char(')');
         const int rc = sqlite3_declare_vtab(db, ddl.toUtf8().constData());
+        if (rc != SQLITE_OK && vt->defs.isEmpty())
+            throw EDBEngineError(QStringLiteral("la tabla %1 no tiene campos").arg(vt->path));
+        if (rc != SQLITE_OK && vt->defs.size() > 2000)
+            throw EDBEngineError(QStringLiteral("la tabla %1 tiene %2 campos y SQL admite hasta 2000 por tabla").arg(vt->path).arg(vt->defs.size()));
         if (rc != SQLITE_OK) throw EDBEngineError(QStringLiteral("la tabla %1 tiene nombres de campo que SQL no admite").arg(vt->path));
         session->registerVtab(vt.get());
         *out = vt.release();
