@@ -183,7 +183,6 @@ private slots:
         QTest::newRow("C from int") << def("C", ftString, 10) << QVariant(15) << QVariant(QStringLiteral("15"));
         QTest::newRow("C from date") << def("C", ftString, 10) << QVariant(QDate(2020, 1, 2)) << QVariant(QStringLiteral("2020-01-02"));
         QTest::newRow("C trailing blanks") << def("C", ftString, 3) << QVariant(QStringLiteral("abc   ")) << QVariant(QStringLiteral("abc"));
-        QTest::newRow("C unencodable") << def("C", ftString, 3) << QVariant(QStringLiteral("a€Ж")) << QVariant(QStringLiteral("a€?"));
         QTest::newRow("N text") << def("N", ftFloat, 8, 2) << QVariant(QStringLiteral(" 12.5 ")) << QVariant(12.5);
         QTest::newRow("N rounds") << def("N", ftFloat, 8, 2) << QVariant(2.345678) << QVariant(2.35);
         QTest::newRow("N negative zero") << def("N", ftFloat, 8, 2) << QVariant(-0.001) << QVariant(0.0);
@@ -228,6 +227,7 @@ private slots:
         QTest::newRow("infinite") << "COST" << QVariant(qInf());
         QTest::newRow("bad logical") << "TAXABLE" << QVariant(QStringLiteral("maybe"));
         QTest::newRow("date in N") << "COST" << QVariant(QDate(2020, 1, 1));
+        QTest::newRow("text the code page cannot hold") << "NAME" << QVariant(QStringLiteral("a€Ж"));
     }
     void misfitThrowsAndChangesNothing()
     {

@@ -1,6 +1,7 @@
 // dBASE values on their way to SQL without QVariants: the UTF-8 text and ISO date shortcuts
 // of the dBASE driver must give exactly what value() gives, in several code pages, and
 // queries filtering on accented text must find the same rows.
+#include "CodePage.h"
 #include "EDBEngineError.h"
 #include "TQuery.h"
 #include "ValueText.h"
@@ -38,7 +39,10 @@ QString makeTable(const QString& dir, int cp)
     d.setCodePageOverride(cp);
     d.create(path, kFields);
     for (int i = 0; i < kTexts.size() + 2; ++i) {
-        const QString text = kTexts.value(i, QStringLiteral("fecha mala"));
+        // Each text as the code page holds it ('?' for what it cannot: the driver refuses those characters).
+        const CodePage* page = CodePage::forNumber(cp);
+        QString text = kTexts.value(i, QStringLiteral("fecha mala"));
+        if (page && !text.isNull()) text = page->decode(page->encode(text));
         const QVariant date = i == 3 ? QVariant() : QVariant(QDate(2024, 2, 29).addDays(-i * 400));
         d.appendRecord({text.isNull() ? QVariant() : QVariant(text), text.left(3), date, i,
                         i == 5 ? QVariant() : QVariant(i * -1.25)});
