@@ -8,6 +8,7 @@
 // Every command accepts --codepage N to read the source with another code page; "--" ends
 // the options (a statement may then start with "--").
 #include "EDBEngineError.h"
+#include "StatementCancel.h"
 #include "TBatchMove.h"
 #include "TQuery.h"
 #include "TSession.h"
@@ -225,8 +226,21 @@ int cmdSql(const QString& database, const QString& statement, bool csv, qint64 l
         printRows(q, csv, limit);
         return 0;
     }
-    q.ExecSQL();
+    // SIGINT/SIGTERM stop the statement, which rolls back, and end the program after it.
+    const SignalCancelScope onSignals;
+    try {
+        q.ExecSQL();
+    } catch (const EDBEngineError& e) {
+        if (!SignalCancelScope::received()) throw;
+        std::fprintf(stderr, "quillbrook-cli: %s: la sentencia se interrumpió y se deshizo (%s)\n",
+                     SignalCancelScope::name(SignalCancelScope::received()), qPrintable(e.message()));
+        return 128 + SignalCancelScope::received();
+    }
     std::printf("%lld registros afectados\n", static_cast<long long>(q.RowsAffected()));
+    if (const int s = SignalCancelScope::received()) {
+        std::fprintf(stderr, "quillbrook-cli: %s: la sentencia ya había terminado\n", SignalCancelScope::name(s));
+        return 128 + s;
+    }
     return 0;
 }
 

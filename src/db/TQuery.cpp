@@ -1,6 +1,7 @@
 // TQuery: SELECT results stepped on demand, statements executed atomically, DDL run by the
 // engine itself, live results written through to the table (see TQuery.h).
 #include "TQuery.h"
+#include "StatementCancel.h"
 
 #include "EDBEngineError.h"
 #include "IndexDefs.h"
@@ -240,7 +241,7 @@ void TQuery::Cancel() { m_cancel.store(true); }
 int TQuery::progressThunk(void* self)
 {
     auto* q = static_cast<TQuery*>(self);
-    if (q->m_cancel.exchange(false)) return 1;
+    if (q->m_cancel.exchange(false) || allStatementsCancelled()) return 1;
     try {
         return q->m_progress && q->m_progress() ? 1 : 0;
     } catch (...) {

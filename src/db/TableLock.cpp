@@ -1,6 +1,6 @@
-// Table locks between processes (see TableLock.h). A lock is taken on the file the path
-// names when it is taken: when the file was replaced meanwhile (a rewrite renames a new file
-// into place), the lock is taken again on the new one.
+// Table locks between processes (see TableLock.h). They live in the folder's lock file, which
+// is never replaced, so a rewrite that renames a new table file into place (text tables, a
+// rollback of copies) does not lose them; a folder without one locks the table file itself.
 #include "TableLock.h"
 
 #include "EDBEngineError.h"
@@ -16,18 +16,28 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace qb {
 
+namespace {
+struct Key {
+    dev_t dev;
+    ino_t ino;
+    off_t byte;
+    bool operator<(const Key& o) const { return std::tie(dev, ino, byte) < std::tie(o.dev, o.ino, o.byte); }
+};
+} // namespace
+
 struct TableLock::Entry {
     int fd = -1;
+    off_t byte = 0;
+    Key key{};
     bool writable = false;
     Range range = Use;
     Mode held = Shared;       // what the process holds on the file
     int shared = 0, exclusive = 0; // holders (Change range only)
-    dev_t dev = 0;
-    ino_t ino = 0;
     ~Entry()
     {
         if (fd >= 0) ::close(fd);
@@ -37,11 +47,10 @@ struct TableLock::Entry {
 namespace {
 
 constexpr off_t kUseByte = off_t(0x7FFFFFFF00000000LL);
-constexpr off_t kChangeByte = kUseByte + 1;
 
 std::atomic<int> g_waitMs{-1};
 std::mutex g_mutex;
-std::map<std::pair<dev_t, ino_t>, std::weak_ptr<TableLock::Entry>> g_change;
+std::map<Key, std::weak_ptr<TableLock::Entry>> g_change;
 
 bool setLock(int fd, off_t byte, short type)
 {
@@ -55,8 +64,6 @@ bool setLock(int fd, off_t byte, short type)
     }
     return true;
 }
-
-off_t byteOf(TableLock::Range r) { return r == TableLock::Use ? kUseByte : kChangeByte; }
 
 [[noreturn]] void throwMissing(const QString& path)
 {
@@ -109,24 +116,63 @@ QString TableLock::busyMessage(const QString& path)
     return QStringLiteral("La tabla %1 está en uso por otro proceso").arg(path);
 }
 
+namespace {
+
+// Where the locks of a table live: the folder's lock file and the table's two bytes in it,
+// from the table file's name (upper-cased, so every spelling of a name meets the same locks).
+struct Place {
+    QByteArray file;
+    off_t use = 0;
+    bool shared = true; // the folder's lock file (false: the table file itself)
+};
+
+Place placeOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString folder = fi.canonicalPath().isEmpty() ? fi.absolutePath() : fi.canonicalPath();
+    const QByteArray name = fi.fileName().toUpper().toUtf8();
+    quint64 h = 1469598103934665603ULL; // FNV-1a
+    for (char c : name) h = (h ^ quint64(uchar(c))) * 1099511628211ULL;
+    Place place;
+    place.file = QFile::encodeName(folder + QStringLiteral("/.qblock"));
+    place.use = off_t((h & 0x1FFFFFFFFFFFFFFFULL) * 2);
+    const int fd = ::open(place.file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return place;
+    }
+    // A folder where no lock file can be made: the table file itself holds the locks.
+    place.file = QFile::encodeName(path);
+    place.use = kUseByte;
+    place.shared = false;
+    return place;
+}
+
+} // namespace
+
 TableLock TableLock::acquire(const QString& path, Range range, Mode mode, int waitMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? TableLock::waitMs() : waitMs);
     const QByteArray native = QFile::encodeName(path);
     const short type = mode == Exclusive ? F_WRLCK : F_RDLCK;
+    struct stat table {};
+    if (::stat(native.constData(), &table) != 0) throwMissing(path);
+    const Place place = placeOf(path);
+    const off_t byte = place.use + (range == Change ? 1 : 0);
     for (;;) {
         struct stat st {};
-        if (::stat(native.constData(), &st) != 0) throwMissing(path);
+        if (::stat(place.file.constData(), &st) != 0) throwMissing(path);
+        const Key key{st.st_dev, st.st_ino, byte};
         std::unique_lock<std::mutex> guard(g_mutex, std::defer_lock);
         if (range == Change) {
             guard.lock();
-            auto it = g_change.find({st.st_dev, st.st_ino});
+            auto it = g_change.find(key);
             if (it != g_change.end()) {
                 if (auto entry = it->second.lock()) {
                     if (mode == Exclusive && entry->held == Shared) {
                         if (!entry->writable)
                             throw EDBEngineError(QStringLiteral("No se puede modificar la tabla %1: permiso denegado").arg(path));
-                        if (!lockUntil(entry->fd, kChangeByte, F_WRLCK, deadline)) throw EDBEngineError(busyMessage(path));
+                        if (!lockUntil(entry->fd, byte, F_WRLCK, deadline)) throw EDBEngineError(busyMessage(path));
                         entry->held = Exclusive;
                     }
                     (mode == Exclusive ? entry->exclusive : entry->shared)++;
@@ -140,25 +186,27 @@ TableLock TableLock::acquire(const QString& path, Range range, Mode mode, int wa
         }
         auto entry = std::make_shared<Entry>();
         entry->range = range;
-        entry->fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        entry->byte = byte;
+        entry->fd = ::open(place.file.constData(), O_RDWR | O_CLOEXEC);
         entry->writable = entry->fd >= 0;
-        if (entry->fd < 0) entry->fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (entry->fd < 0) entry->fd = ::open(place.file.constData(), O_RDONLY | O_CLOEXEC);
         if (entry->fd < 0) {
             if (errno == ENOENT) throwMissing(path);
             throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: permiso denegado").arg(path));
         }
         if (mode == Exclusive && !entry->writable)
             throw EDBEngineError(QStringLiteral("No se puede modificar la tabla %1: permiso denegado").arg(path));
-        if (!lockUntil(entry->fd, byteOf(range), type, deadline)) throw EDBEngineError(busyMessage(path));
+        if (!lockUntil(entry->fd, byte, type, deadline)) throw EDBEngineError(busyMessage(path));
         struct stat now {}, mine {};
-        if (::stat(native.constData(), &now) != 0) throwMissing(path);
+        if (::stat(place.file.constData(), &now) != 0) throwMissing(path);
+        // The file locked must still be the one the path names (a table file replaced by a
+        // rewrite, a lock file removed meanwhile).
         if (::fstat(entry->fd, &mine) != 0 || now.st_dev != mine.st_dev || now.st_ino != mine.st_ino) continue;
-        entry->dev = mine.st_dev;
-        entry->ino = mine.st_ino;
+        entry->key = Key{mine.st_dev, mine.st_ino, byte};
         entry->held = mode;
         if (range == Change) {
             guard.lock();
-            auto& slot = g_change[{mine.st_dev, mine.st_ino}];
+            auto& slot = g_change[entry->key];
             if (auto other = slot.lock()) {
                 // Another holder of this process got there meanwhile: join it.
                 guard.unlock();
@@ -185,10 +233,12 @@ QByteArray TableLock::fileStamp(const QString& path)
 
 bool TableLock::changeHeldHere(const QString& path)
 {
+    if (!QFileInfo::exists(path)) return false;
+    const Place place = placeOf(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    if (::stat(place.file.constData(), &st) != 0) return false;
     std::lock_guard<std::mutex> guard(g_mutex);
-    auto it = g_change.find({st.st_dev, st.st_ino});
+    auto it = g_change.find(Key{st.st_dev, st.st_ino, place.use + 1});
     return it != g_change.end() && !it->second.expired();
 }
 
@@ -199,11 +249,11 @@ void TableLock::release()
         std::lock_guard<std::mutex> guard(g_mutex);
         (m_mode == Exclusive ? m_entry->exclusive : m_entry->shared)--;
         if (m_entry->exclusive == 0 && m_entry->held == Exclusive && m_entry->shared > 0) {
-            setLock(m_entry->fd, kChangeByte, F_RDLCK);
+            setLock(m_entry->fd, m_entry->byte, F_RDLCK);
             m_entry->held = Shared;
         }
         if (m_entry->exclusive == 0 && m_entry->shared == 0) {
-            auto it = g_change.find({m_entry->dev, m_entry->ino});
+            auto it = g_change.find(m_entry->key);
             if (it != g_change.end() && it->second.lock() == m_entry) g_change.erase(it);
         }
     }

@@ -1,6 +1,6 @@
-// Locks between processes on a table file (open-file-description fcntl locks on two bytes far
-// past any data, so no table byte is ever locked): the Use byte is held shared while a table
-// is open and exclusive by an Exclusive open or DROP TABLE; the Change byte is held
+// Locks between processes on a table: open-file-description fcntl locks on two bytes of the
+// folder's lock file ".qblock" chosen by the table's name. The Use byte is held shared while
+// a table is open and exclusive by an Exclusive open or DROP TABLE; the Change byte is held
 // exclusive while a statement or a post changes the table, shared while a statement reads it.
 // The table's lock covers its companion files (memo, schema). docs/formats/locking.md.
 #pragma once

@@ -689,7 +689,13 @@ const uchar* DbfDriver::record(qint64 phys) const
     const qint64 start = m_headerLength + phys * m_recordLength;
     if (start + m_recordLength > m_file.size())
         return nullptr;
-    return m_file.data() + start;
+    const uchar* rec = m_file.data() + start;
+    // Every page of the record is touched before it is used: a page that another program
+    // cut off the file reads as zeros and is reported here.
+    for (qint64 at = 0; at < m_recordLength; at += 4096) static_cast<void>(*static_cast<const volatile uchar*>(rec + at));
+    static_cast<void>(*static_cast<const volatile uchar*>(rec + m_recordLength - 1));
+    if (m_file.vanished()) MapGuard::fail(m_path);
+    return rec;
 }
 
 bool DbfDriver::isDeleted(qint64 phys) const
@@ -1007,6 +1013,7 @@ QVariant DbfDriver::memoValue(const Column& c, const char* p) const
         return {};
     bool isText = true;
     const std::optional<QByteArray> data = m_memo.read(block, &isText);
+    if (m_memo.vanished()) MapGuard::fail(m_memoPath);
     if (!data)
         return {};
     if (c.binaryMemo)

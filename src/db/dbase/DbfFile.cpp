@@ -61,6 +61,7 @@ bool DbfFile::open(const QString& path, bool writable, QString* error)
 
 void DbfFile::close()
 {
+    m_guard.unwatch();
     if (m_map)
         ::munmap(m_map, size_t(m_mapLength));
     m_map = nullptr;
@@ -87,10 +88,12 @@ bool DbfFile::mapAtLeast(qint64 length, QString* error)
         if (error) *error = errnoText(errno);
         return false;
     }
+    m_guard.unwatch();
     if (m_map)
         ::munmap(m_map, size_t(m_mapLength));
     m_map = static_cast<uchar*>(p);
     m_mapLength = want;
+    m_guard.watch(m_map, m_mapLength);
     return true;
 }
 
@@ -107,6 +110,10 @@ bool DbfFile::write(qint64 offset, const void* bytes, qint64 len, QString* error
     if (m_map && offset >= 0 && len >= 0 && offset + len <= m_size) {
         // Inside the file: the mapping's pages are the file's pages.
         std::memcpy(m_map + offset, bytes, size_t(len));
+        if (m_guard.vanished()) {
+            if (error) *error = QStringLiteral("otro programa acortó el archivo");
+            return false;
+        }
         return true;
     }
     const char* p = static_cast<const char*>(bytes);

@@ -4,6 +4,8 @@
 // when write() returns. The mapping is grown (re-mapped) when the file outgrows it.
 #pragma once
 
+#include "MapGuard.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -33,6 +35,9 @@ public:
     // Mapped bytes [0, size()); nullptr when the file is empty. Valid until the next write.
     const uchar* data() const { return m_map; }
     qint64 size() const { return m_size; }
+    // True when a mapped page was missing because another program cut the file short.
+    bool vanished() const { return m_guard.vanished(); }
+    QString path() const { return m_path; }
 
     // Writes `len` bytes at `offset` (growing the file if needed). False + *error on failure.
     bool write(qint64 offset, const void* bytes, qint64 len, QString* error);
@@ -49,6 +54,7 @@ private:
     uchar* m_map = nullptr;
     qint64 m_mapLength = 0;
     qint64 m_size = 0;
+    MapGuard m_guard;
 };
 
 } // namespace qb

@@ -24,6 +24,7 @@ public:
     bool isWritable() const { return m_file.isWritable(); }
     Kind kind() const { return m_kind; }
     int blockSize() const { return m_blockSize; }
+    bool vanished() const { return m_file.vanished(); }
     QString path() const { return m_path; }
     void setWriteObserver(DbfWriteObserver observer) { m_file.setWriteObserver(std::move(observer)); }
 

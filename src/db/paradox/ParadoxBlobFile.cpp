@@ -60,12 +60,13 @@ void ParadoxBlobFile::open(const QString& path, bool readOnly, quint32 encryptio
 void ParadoxBlobFile::mapFile()
 {
     if (m_map) {
-        m_file.unmap(m_map);
+        { m_guard.unwatch(); m_file.unmap(m_map); }
         m_map = nullptr;
     }
     m_size = m_file.size();
     m_map = m_file.map(0, m_size);
     if (m_map) {
+        m_guard.watch(m_map, m_size);
         m_data = m_map;
         return;
     }
@@ -78,7 +79,7 @@ void ParadoxBlobFile::mapFile()
 void ParadoxBlobFile::close()
 {
     if (m_map)
-        m_file.unmap(m_map);
+        { m_guard.unwatch(); m_file.unmap(m_map); }
     m_map = nullptr;
     if (m_file.isOpen())
         m_file.close();

@@ -3,6 +3,8 @@
 // Reads are bounds-checked against the mapped file; writes append single-blob blocks.
 #pragma once
 
+#include "MapGuard.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -28,6 +30,7 @@ public:
 
     // The blob a record's pointer names (offset with the index in its low byte, length);
     // nullopt when the pointer does not lead to a valid blob of that length.
+    bool vanished() const { return m_guard.vanished(); }
     std::optional<QByteArray> read(quint32 offsetAndIndex, quint32 length) const;
 
     // Appends a type-02 block holding `data`; returns the pointer word (offset | 0xFF) and
@@ -46,6 +49,7 @@ private:
     QString m_path;
     QFile m_file;
     uchar* m_map = nullptr;
+    MapGuard m_guard;
     QByteArray m_buffer;
     const uchar* m_data = nullptr;
     qint64 m_size = 0;

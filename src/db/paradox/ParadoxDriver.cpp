@@ -87,7 +87,7 @@ void ParadoxDriver::close()
         m_blobs->close();
     m_blobs.reset();
     if (m_map)
-        m_file.unmap(m_map);
+        { m_guard.unwatch(); m_file.unmap(m_map); }
     m_map = nullptr;
     if (m_file.isOpen())
         m_file.close();
@@ -155,13 +155,14 @@ void ParadoxDriver::open(const QString& filePath, bool readOnly)
 void ParadoxDriver::mapFile()
 {
     if (m_map) {
-        m_file.unmap(m_map);
+        { m_guard.unwatch(); m_file.unmap(m_map); }
         m_map = nullptr;
     }
     m_size = m_file.size();
     if (m_size > 0)
         m_map = m_file.map(0, m_size);
     if (m_map) {
+        m_guard.watch(m_map, m_size);
         m_data = m_map;
         return;
     }
@@ -352,7 +353,7 @@ void ParadoxDriver::decryptBlocks()
     for (qint64 b = 0; b < blocks; ++b)
         decryptDbBlock(d + m_headerSize + b * m_blockSize, m_blockSize, m_encryption, quint32(b + 1));
     if (m_map) {
-        m_file.unmap(m_map);
+        { m_guard.unwatch(); m_file.unmap(m_map); }
         m_map = nullptr;
     }
     m_buffer = copy;
@@ -479,7 +480,14 @@ QVariant ParadoxDriver::value(qint64 phys, int field) const
 {
     if (phys < 0 || phys >= qint64(m_recordPos.size()) || field < 0 || field >= int(m_fields.size()))
         return {};
-    return decodeField(m_data + m_recordPos[size_t(phys)], field);
+    const uchar* rec = m_data + m_recordPos[size_t(phys)];
+    // Touched before use: a page another program cut off the file reads as zeros, reported here.
+    static_cast<void>(*static_cast<const volatile uchar*>(rec));
+    static_cast<void>(*static_cast<const volatile uchar*>(rec + m_recordSize - 1));
+    if (m_guard.vanished()) MapGuard::fail(m_path);
+    const QVariant v = decodeField(rec, field);
+    if (m_blobs && m_blobs->vanished()) MapGuard::fail(m_blobs->path());
+    return v;
 }
 
 QVariant ParadoxDriver::decodeField(const uchar* rec, int field) const

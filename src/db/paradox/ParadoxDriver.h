@@ -5,6 +5,7 @@
 // non-key fields because their .PX primary index is not maintained.
 #pragma once
 
+#include "MapGuard.h"
 #include "TableDriver.h"
 #include "paradox/ParadoxBlobFile.h"
 #include "paradox/ParadoxFormat.h"
@@ -90,6 +91,7 @@ private:
     QString m_path;
     QFile m_file;
     uchar* m_map = nullptr;
+    MapGuard m_guard;
     QByteArray m_buffer;           // decrypted copy, or the file when it cannot be mapped
     const uchar* m_data = nullptr;
     qint64 m_size = 0;
