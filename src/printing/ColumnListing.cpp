@@ -9,6 +9,7 @@
 #include "TField.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace qb {
@@ -23,7 +24,7 @@ QString ColumnListing::dateTimeText(const QDateTime& when)
 {
     const QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));  // no time zone name
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?")));  // no time zone name
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(when.time(), timeFormat.trimmed());
 }
