@@ -43,6 +43,7 @@ private slots:
     void rewriterNestingAndCancel();
     void computedColumnsWiden_data();
     void computedColumnsWiden();
+    void computedColumnsRunOnce();
     void limits_data();
     void limits();
     void reachableBuiltins();
@@ -183,6 +184,28 @@ void TestSqlFrontEnd::computedColumnsWiden()
     QCOMPARE(rowsText(q), rows);
     QCOMPARE(int(q.Fields(0)->DataType()), type);
     if (type == ftString && rows.contains(QLatin1String("bbb"))) QVERIFY(q.Fields(0)->Size() >= 40);
+}
+
+void TestSqlFrontEnd::computedColumnsRunOnce()
+{
+    // The work SQLite does (counted by the progress calls) for a sorted result is the same
+    // whether a column is computed or not: the statement is not run a second time to type it.
+    exec(m_dir.path(), QStringLiteral("INSERT INTO CUENTAS.DBF (CODIGO, SALDO) WITH RECURSIVE c(n) AS (SELECT 4 UNION ALL "
+                                      "SELECT n + 1 FROM c WHERE n < 30000) SELECT n, n / 7.0 FROM c"));
+    auto work = [&](const QString& column) {
+        TQuery q;
+        q.setDatabaseName(m_dir.path());
+        q.SQL().append(QStringLiteral("SELECT %1 FROM CUENTAS.DBF ORDER BY SALDO DESC, CODIGO").arg(column));
+        int calls = 0;
+        q.setProgressHandler([&] { ++calls; return false; });
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {}
+        return calls;
+    };
+    const int plain = work(QStringLiteral("CODIGO"));
+    const int computed = work(QStringLiteral("CODIGO * 2 AS DOBLE"));
+    QVERIFY2(plain >= 5, qPrintable(QString::number(plain)));
+    QVERIFY2(computed < plain * 3 / 2, qPrintable(QStringLiteral("%1 against %2").arg(computed).arg(plain)));
 }
 
 void TestSqlFrontEnd::limits_data()
