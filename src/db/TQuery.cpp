@@ -267,8 +267,15 @@ void TQuery::ExecSQL()
         if (execServerIndexStatement()) return;
         auto conn = Session().connect(m_databaseName);
         QSqlQuery q = conn->run(serverStatementText(statementText()));
-        static const QStringList changes = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("MERGE")};
-        if (changes.contains(ServerConnection::firstWord(statementText()))) m_rowsAffected = std::max(0, q.numRowsAffected());
+        // A change by its kind as the engine reads it (WITH ... DELETE too); MERGE is the server's own.
+        StatementKind kind = StatementKind::Other;
+        try {
+            kind = classify(singleStatement(statementText()));
+        } catch (const EDBEngineError&) {
+        }
+        if (kind == StatementKind::Insert || kind == StatementKind::Update || kind == StatementKind::Delete ||
+            ServerConnection::firstWord(statementText()) == QLatin1String("MERGE"))
+            m_rowsAffected = std::max(0, q.numRowsAffected());
         return;
     }
     try {

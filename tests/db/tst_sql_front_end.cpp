@@ -283,6 +283,11 @@ void TestSqlFrontEnd::sqliteAliasKeepsToItsFile()
     // The alias's own file still works, VACUUM of it included.
     exec(QStringLiteral("LITE"), QStringLiteral("VACUUM"));
     QCOMPARE(select(QStringLiteral("LITE"), QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+    // A change after WITH counts its rows there too, and Open refuses it.
+    exec(QStringLiteral("LITE"), QStringLiteral("INSERT INTO T VALUES (1)"));
+    const QString change = QStringLiteral("WITH x AS (SELECT 1) DELETE FROM T WHERE A IN (SELECT * FROM x)");
+    QVERIFY(errorOf([&] { select(QStringLiteral("LITE"), change); }).contains(QStringLiteral("Open solo ejecuta")));
+    QCOMPARE(exec(QStringLiteral("LITE"), change), qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestSqlFrontEnd)
