@@ -330,6 +330,7 @@ TableLock TTable::lockForChange()
 {
     if (m_driver->hasServerIndexes()) return TableLock();
     const QString path = m_driver->filePath();
+    sql::requireWritableFiles(path);
     TableLock lock = TableLock::acquire(path, TableLock::Change, TableLock::Exclusive);
     if (TableLock::fileStamp(path) != m_fileStamp) {
         sql::rollBackLeftovers(path, !m_readOnly);

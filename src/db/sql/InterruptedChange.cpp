@@ -11,6 +11,7 @@
 #include <QVector>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qb::sql {
@@ -64,6 +65,17 @@ QStringList changedFilesOf(const QString& tablePath)
         if (QFileInfo::exists(c)) out << c;
     }
     return out;
+}
+
+void requireWritableFiles(const QString& tablePath)
+{
+    for (const QString& f : changedFilesOf(tablePath)) {
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(f);
+        if (::stat(native.constData(), &st) != 0) continue;
+        if ((st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0)
+            throw EDBEngineError(QStringLiteral("No se puede modificar la tabla %1: el archivo %2 es de sólo lectura").arg(tablePath, f));
+    }
 }
 
 QVector<QPair<QString, QString>> backUpTable(const QString& tablePath)

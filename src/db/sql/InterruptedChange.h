@@ -14,6 +14,10 @@ namespace qb::sql {
 QStringList changedFilesOf(const QString& tablePath);
 inline QString backupSuffix() { return QStringLiteral(".qbsql-bak"); }
 
+// EDBEngineError naming the first of the table's files that is read-only (by its mode bits,
+// which also bind a user such as root whom the system would let write).
+void requireWritableFiles(const QString& tablePath);
+
 // Copies of the files of a table about to change, each complete and on disk before the
 // marker is written; returns the (file, copy) pairs. EDBEngineError naming the copy that
 // could not be made (nothing is left behind then).

@@ -389,6 +389,7 @@ int xBegin(sqlite3_vtab* p)
 {
     auto* vt = static_cast<TableVtab*>(p);
     try {
+        requireWritableFiles(vt->path);
         vt->changeLock = TableLock::acquire(vt->path, TableLock::Change, TableLock::Exclusive);
         vt->openDriver(true); // the table as it is now that nobody else changes it
     } catch (const EDBEngineError& e) {
