@@ -3,6 +3,7 @@
 #include "TfrmMain.h"
 
 #include "DataSetModel.h"
+#include "GridEditSession.h"
 #include "DateText.h"
 #include "MultiInputBox.h"
 #include "NumberText.h"
@@ -76,20 +77,6 @@ protected:
 
 private:
     const QPixmap* m_tile;
-};
-
-// Cell edits of the grid go through the data set; a value the engine refuses is reported
-// with the engine's message instead of being dropped silently.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::setModelData(editor, model, index);
-        auto* dataModel = qobject_cast<DataSetModel*>(model);
-        if (dataModel && !dataModel->lastError().isEmpty())
-            dialogs().showError(editor->window(), dataModel->lastError());
-    }
 };
 
 // The first line of an autoload file: UTF-8 when it is valid UTF-8, else Windows-1252.
@@ -280,7 +267,8 @@ void TfrmMain::createControls()
     dGrdTable->setObjectName(QStringLiteral("dGrdTable"));
     m_model = new DataSetModel(DSTable, dGrdTable);
     dGrdTable->setModel(m_model);
-    dGrdTable->setItemDelegate(new GridDelegate(dGrdTable));
+    m_gridEdit = new GridEditSession(dGrdTable, m_model, DSTable);
+    m_gridEdit->attachNavigator(dbnavTable);
     dGrdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dGrdTable->setSelectionBehavior(QAbstractItemView::SelectItems);
     dGrdTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -559,14 +547,7 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
 
 bool TfrmMain::postPendingEdit()
 {
-    if (!TblTable->Active() || TblTable->State() == dsBrowse) return true;
-    try {
-        TblTable->Post();
-        return true;
-    } catch (const EDBEngineError& e) {
-        dialogs().showError(this, e.message());
-        return false;
-    }
+    return !TblTable->Active() || m_gridEdit->resolvePendingEdit(this);
 }
 
 void TfrmMain::CloseTable()
@@ -962,13 +943,10 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    if (TblTable->Active() && TblTable->State() != dsBrowse) {
-        try {
-            TblTable->Post();
-        } catch (const EDBEngineError& e) {
-            TblTable->Cancel();
-            dialogs().showError(this, e.message());
-        }
+    // A record in edit is written or dropped as the user answers (Cancelar keeps the window).
+    if (!postPendingEdit()) {
+        event->ignore();
+        return;
     }
     delete m_notice.data();
     event->accept();

@@ -29,6 +29,7 @@ class QUrl;
 namespace qb {
 
 class DataSetModel;
+class GridEditSession;
 class TDataSource;
 class TDBNavigator;
 class TQuery;
@@ -100,6 +101,7 @@ public:
     QLabel* lblStatus = nullptr;
     QTableView* dGrdTable = nullptr;
     DataSetModel* gridModel() const { return m_model; }
+    GridEditSession* gridEdit() const { return m_gridEdit; }
     QLabel* statusPanel(int index) const { return m_panels[index]; }
     QList<QToolButton*> toolButtons() const;
 
@@ -168,7 +170,8 @@ private:
     void updateCommandStates();
     void syncGridToCursor();
     void sizeGridColumns();
-    // Posts an edit in progress; false (message shown) when the engine refuses it.
+    // A record in edit asks whether to write it (Sí/No/Cancelar); false when the user
+    // cancels or the engine refuses it (message shown).
     bool postPendingEdit();
     void openHelp(const char* file);
     void showNotice();
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<TScripFile> m_scriptFile;
     std::unique_ptr<QPrinter> m_printer;
     DataSetModel* m_model = nullptr;
+    GridEditSession* m_gridEdit = nullptr;
     QWidget* m_desktop = nullptr;
     QLabel* m_panels[3] = {};
     QPointer<TfrmSplashWindow> m_notice;

@@ -2,6 +2,7 @@
 #include "DataSetModel.h"
 
 #include "EDBEngineError.h"
+#include "GridText.h"
 #include "ValueText.h"
 
 #include <limits>
@@ -15,6 +16,7 @@ DataSetModel::DataSetModel(TDataSource* source, QObject* parent)
         connect(source, &TDataSource::dataSetChanged, this, &DataSetModel::reload);
         connect(source, &TDataSource::dataChanged, this, &DataSetModel::reload);
         connect(source, &TDataSource::rowChanged, this, [this](qint64 row) { invalidateRow(row); });
+        connect(source, &TDataSource::stateChanged, this, &DataSetModel::followState);
     }
     reload();
 }
@@ -27,13 +29,51 @@ void DataSetModel::reload()
     m_defs.clear();
     m_rowCount = 0;
     m_columns = 0;
-    TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    m_insertShown = false;
+    TDataSet* ds = dataSet();
     if (ds && ds->Active()) {
         for (int i = 0; i < ds->FieldCount(); ++i) m_defs << ds->Fields(i)->Def();
         m_columns = int(m_defs.size());
-        m_rowCount = std::min<qint64>(ds->rowCount(), std::numeric_limits<int>::max());
+        m_rowCount = std::min<qint64>(ds->rowCount(), std::numeric_limits<int>::max() - 1);
+        m_insertShown = ds->State() == dsInsert;
+        if (m_insertShown) ++m_rowCount;
     }
     endResetModel();
+}
+
+TDataSet* DataSetModel::dataSet() const
+{
+    TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+int DataSetModel::editingRow() const
+{
+    TDataSet* ds = dataSet();
+    if (!ds) return -1;
+    if (ds->State() == dsInsert) return insertRow();
+    return ds->State() == dsEdit ? int(ds->editRow()) : -1;
+}
+
+void DataSetModel::followState()
+{
+    // The new record of insert state is shown as the last row while it exists.
+    TDataSet* ds = dataSet();
+    // Loops with controls disabled are followed once, by the reload that ends them.
+    if (ds && ds->ControlsDisabled()) return;
+    const bool inserting = ds && ds->State() == dsInsert;
+    if (inserting == m_insertShown || m_columns == 0) return;
+    if (inserting) {
+        beginInsertRows(QModelIndex(), int(m_rowCount), int(m_rowCount));
+        ++m_rowCount;
+        m_insertShown = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), int(m_rowCount) - 1, int(m_rowCount) - 1);
+        --m_rowCount;
+        m_insertShown = false;
+        endRemoveRows();
+    }
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
@@ -62,7 +102,7 @@ const DataSetModel::Chunk& DataSetModel::chunkFor(qint64 row) const
     Chunk c;
     TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
     const qint64 first = key * kChunkRows;
-    const qint64 last = std::min<qint64>(first + kChunkRows, m_rowCount);
+    const qint64 last = std::min<qint64>(first + kChunkRows, m_rowCount - (m_insertShown ? 1 : 0));
     c.rows = int(std::max<qint64>(0, last - first));
     c.values.resize(c.rows * m_columns);
     if (ds && ds->Active()) {
@@ -84,18 +124,23 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return isNumericType(def.type) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                                        : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    if (index.row() == insertRow()) {
+        TDataSet* ds = dataSet();
+        const QVariant v = ds ? ds->fieldValue(index.column()) : QVariant();
+        return role == Qt::EditRole ? v : QVariant(gridText(v, def));
+    }
     const Chunk& c = chunkFor(index.row());
     const int r = index.row() % kChunkRows;
     if (r >= c.rows) return QVariant();
     const QVariant& v = c.values[r * m_columns + index.column()];
     if (role == Qt::EditRole) return v;
-    return displayText(v, def);
+    return gridText(v, def);
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole) return QVariant();
-    if (orientation == Qt::Vertical) return section + 1;
+    if (orientation == Qt::Vertical) return section == insertRow() ? QVariant(QStringLiteral("*")) : QVariant(section + 1);
     TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
     if (ds && section < ds->FieldCount()) return ds->Fields(section)->DisplayLabel();
     return section < m_defs.size() ? QVariant(m_defs[section].name) : QVariant();
@@ -113,18 +158,27 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     m_lastError.clear();
-    TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
-    if (!index.isValid() || role != Qt::EditRole || !ds || !ds->Active()) return false;
+    TDataSet* ds = dataSet();
+    if (!index.isValid() || role != Qt::EditRole || !ds || index.row() >= m_rowCount) return false;
     try {
-        ds->setRecNo(index.row() + 1);
-        ds->Edit();
+        if (index.row() != editingRow()) {
+            // Another record is in edit: it is written before this one is touched.
+            if (ds->State() != dsBrowse) {
+                ds->Post();
+                if (index.row() >= m_rowCount) return false;
+            }
+            ds->setRecNo(index.row() + 1);
+            ds->Edit();
+        }
         ds->setFieldValue(index.column(), value);
-        ds->Post();
     } catch (const EDBEngineError& e) {
         m_lastError = e.message();
-        ds->Cancel();
         return false;
     }
+    if (index.row() == insertRow())
+        emit dataChanged(index, index);
+    else
+        invalidateRow(index.row());
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Item model over any data set for grids: rows are read on demand in chunks through a
 // bounded cache, so a table of millions of records shows at once in constant memory.
-// Editable when the data set is; edits go through Edit/Post of the data set.
+// Editable when the data set is: a cell edit puts the record in edit state and goes into
+// the data set's edit buffer (the owner posts or cancels it); a record in insert state
+// shows as an extra last row.
 #pragma once
 
 #include "TDataSource.h"
@@ -31,6 +33,12 @@ public:
     int cachedRows() const { return int(m_chunks.size()) * kChunkRows; }
     // Last edit error, empty when the last setData succeeded.
     QString lastError() const { return m_lastError; }
+    // The field shown in a column (nullptr when none).
+    const FieldDef* fieldDef(int column) const { return column >= 0 && column < m_defs.size() ? &m_defs[column] : nullptr; }
+    // The row of the record in insert state (the last row), -1 when none.
+    int insertRow() const { return m_insertShown ? int(m_rowCount) - 1 : -1; }
+    // The row whose record is in edit or insert state, -1 when none.
+    int editingRow() const;
 
 public slots:
     void reload();
@@ -39,6 +47,8 @@ private:
     struct Chunk { QVector<QVariant> values; int rows = 0; };
     const Chunk& chunkFor(qint64 row) const;
     void invalidateRow(qint64 row);
+    void followState();
+    TDataSet* dataSet() const;
 
     QPointer<TDataSource> m_source;
     qint64 m_rowCount = 0;
@@ -47,6 +57,7 @@ private:
     mutable QHash<qint64, Chunk> m_chunks;
     mutable QList<qint64> m_lru;
     QString m_lastError;
+    bool m_insertShown = false;
 };
 
 } // namespace qb

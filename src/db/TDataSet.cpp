@@ -24,6 +24,7 @@ void TDataSet::checkBrowse()
 
 void TDataSet::setState(TDataSetState s)
 {
+    m_modified = false;
     if (m_state == s) return;
     m_state = s;
     emit stateChanged();
@@ -270,10 +271,13 @@ void TDataSet::Post()
 void TDataSet::Cancel()
 {
     if (m_state != dsEdit && m_state != dsInsert) return;
+    const qint64 reverted = m_state == dsEdit ? m_editRow : -1;
     m_buffer.clear();
     m_editRow = -1;
     setState(dsBrowse);
     emit afterCancel();
+    // Grids showed the edit buffer in that row: it is the stored record again.
+    if (reverted >= 0 && m_disableCount == 0) emit rowChanged(reverted);
 }
 
 void TDataSet::Delete()
@@ -368,6 +372,7 @@ void TDataSet::setFieldValue(int field, const QVariant& value)
         throw EDBEngineError(QStringLiteral("'%1' no es un valor válido para el campo %2")
                                  .arg(value.toString(), f->FieldName()));
     m_buffer[field] = v;
+    m_modified = true;
 }
 
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)

@@ -64,6 +64,10 @@ public:
     void Cancel();
     void Delete();
     bool CanModify() const;
+    // Whether a field of the record in edit or insert state was set since Edit/Insert.
+    bool Modified() const { return m_modified; }
+    // The row in edit state (0-based), -1 when none (browse, or a new record in insert).
+    qint64 editRow() const { return m_state == dsEdit ? m_editRow : -1; }
 
     void DisableControls() { ++m_disableCount; }
     void EnableControls();
@@ -143,6 +147,7 @@ private:
     bool m_pendingNotify = false;
     RecordValues m_buffer;    // edit/insert buffer
     qint64 m_editRow = -1;
+    bool m_modified = false;
 };
 
 } // namespace qb

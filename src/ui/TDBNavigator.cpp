@@ -82,6 +82,7 @@ void TDBNavigator::BtnClick(Button which)
 {
     TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
     if (!ds || !ds->Active()) return;
+    if (m_beforeAction && !m_beforeAction(which)) return;
     try {
         switch (which) {
         case nbFirst: ds->First(); break;

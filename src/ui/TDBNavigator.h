@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QToolButton;
 
@@ -31,6 +32,10 @@ public:
     // Ask before deleting (through the dialog service); on by default.
     void setConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
 
+    // Runs before every action; an answer of false stops it (e.g. a cell editor whose text
+    // was refused must be corrected first).
+    void setBeforeAction(std::function<bool(Button)> hook) { m_beforeAction = std::move(hook); }
+
     QToolButton* button(Button which) const { return m_buttons.value(which); }
     // Runs a button's action as a click would; errors of the engine go to the dialog service.
     void BtnClick(Button which);
@@ -47,6 +52,7 @@ private:
     QHash<Button, QToolButton*> m_buttons;
     QList<Button> m_visible;
     bool m_confirmDelete = true;
+    std::function<bool(Button)> m_beforeAction;
 };
 
 } // namespace qb

@@ -388,6 +388,8 @@ void TestMainWindow::cellEditsGoThroughTheEngine()
     delegate->setModelData(&editor, m_main->gridModel(), code);
     QCOMPARE(m_dialogs->lastRequest().icon, QMessageBox::Critical);
     QCOMPARE(m_main->gridModel()->index(2, 0).data().toInt(), 3);
+    QCOMPARE(m_main->TblTable->State(), dsEdit);       // the name waits in the edit buffer
+    m_main->TblTable->Post();
     QCOMPARE(m_main->TblTable->State(), dsBrowse);
 }
 
@@ -433,6 +435,7 @@ void TestMainWindow::tableFromAnSQLiteAlias()
     QLineEdit editor(m_main.get());
     editor.setText(QStringLiteral("Caja chica"));
     m_main->dGrdTable->itemDelegate()->setModelData(&editor, m_main->gridModel(), m_main->gridModel()->index(0, 1));
+    m_dialogs->answerButton(QMessageBox::Yes);            // "¿Grabar los cambios del registro?"
     m_main->CloseTable();
     TQuery check;
     check.setDatabaseName(QStringLiteral("CONTA"));

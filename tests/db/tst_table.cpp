@@ -441,7 +441,8 @@ private slots:
         const int last = model.rowCount() - 1;
         QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);        // both ends are cached
         QCOMPARE(model.data(model.index(last, 0)).toInt(), 699);
-        QVERIFY(model.setData(model.index(0, 0), 5000));            // code 1 moves to the end
+        QVERIFY(model.setData(model.index(0, 0), 5000));            // into the edit buffer
+        t.Post();                                                    // code 1 moves to the end
         QCOMPARE(model.data(model.index(last, 0)).toInt(), 5000);
         QCOMPARE(model.data(model.index(last - 1, 0)).toInt(), 699);
         QCOMPARE(model.data(model.index(0, 0)).toInt(), 2);
