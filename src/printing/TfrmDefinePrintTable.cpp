@@ -54,6 +54,19 @@ public:
     }
 };
 
+// List items as tall as the width grid's rows, so each width sits beside its column.
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_height);
+    }
+
+private:
+    int m_height;
+};
+
 QPushButton* button(const QString& text, const QString& name, const QString& hint)
 {
     auto* b = new QPushButton(text);
@@ -139,7 +152,8 @@ void TfrmDefinePrintTable::buildUi()
         sgrdColWidth->setItem(r, 0, new QTableWidgetItem);
     }
     sgrdColWidth->setFixedHeight(rowHeight * WidthRows + 2 * sgrdColWidth->frameWidth());
-    lboxPrintFields->setProperty("rowHeight", rowHeight);
+    lboxPrintFields->setItemDelegate(new RowHeightDelegate(rowHeight, lboxPrintFields));
+    lboxTableFields->setItemDelegate(new RowHeightDelegate(rowHeight, lboxTableFields));
 
     auto* moveButtons = new QVBoxLayout;
     moveButtons->addStretch();

@@ -65,6 +65,7 @@ TfrmPrintPreview::TfrmPrintPreview(std::shared_ptr<Spool> spool, QPrinter& print
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setWidget(m_view);
     m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
@@ -105,10 +106,13 @@ void TfrmPrintPreview::setZoom(Zoom zoom)
     updateView();
 }
 
-void TfrmPrintPreview::resizeEvent(QResizeEvent* event)
+bool TfrmPrintPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoom != Zoom::Actual) updateView();
+    // The fitting zooms follow the page area's size, known only once it is laid out.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom != Zoom::Actual &&
+        m_scroll->viewport()->size() != m_fittedTo)
+        updateView();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmPrintPreview::updateView()
@@ -122,10 +126,12 @@ void TfrmPrintPreview::updateView()
     const PageSetup& setup = m_spool->setup();
     const qreal inchesWide = qreal(setup.paper.width()) / PageSetup::UnitsPerInch;
     const qreal inchesHigh = qreal(setup.paper.height()) / PageSetup::UnitsPerInch;
+    m_fittedTo = m_scroll->viewport()->size();
     const QSize room = m_scroll->viewport()->size() - QSize(2 * 12 + 8, 2 * 12 + 8);
     qreal ppi = logicalDpiX();
     if (m_zoom == Zoom::WholePage) ppi = qMin(room.width() / inchesWide, room.height() / inchesHigh);
-    else if (m_zoom == Zoom::PageWidth) ppi = (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / inchesWide;
+    else if (m_zoom == Zoom::PageWidth)
+        ppi = (room.width() - (m_scroll->verticalScrollBar()->isVisible() ? 0 : m_scroll->verticalScrollBar()->sizeHint().width())) / inchesWide;
     ppi = qMax<qreal>(ppi, 10);
     try {
         m_view->setPage(m_spool->page(m_page), setup, ppi);

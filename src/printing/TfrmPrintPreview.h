@@ -41,7 +41,7 @@ public:
     QLabel* lblPage = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateView();
@@ -51,6 +51,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     PreviewPageView* m_view = nullptr;
     int m_page = 0;
+    QSize m_fittedTo;
     Zoom m_zoom = Zoom::WholePage;
 };
 
