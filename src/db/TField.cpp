@@ -25,10 +25,10 @@ int TField::DisplayWidth() const
     case ftInteger: case ftAutoInc: case ftWord: w = 11; break;
     case ftLargeint: w = 15; break;
     case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: w = m_def.size > 0 ? m_def.size : 10; break;
-    case ftBoolean: w = 5; break;
+    case ftBoolean: w = 9; break;          // "Verdadero"
     case ftDate: w = 10; break;
     case ftTime: w = 8; break;
-    case ftDateTime: case ftTimeStamp: w = 18; break;
+    case ftDateTime: case ftTimeStamp: w = 19; break; // dd/mm/yyyy hh:mm:ss
     default: w = 10; break;
     }
     return std::max(1, std::max(w, std::min(label, 40)));

@@ -128,6 +128,15 @@ void FieldEditorDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
                                                const QModelIndex& index) const
 {
     QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    if (qobject_cast<DateFieldEditor*>(editor) || qobject_cast<QComboBox*>(editor)) {
+        // Room for a whole date (or "Verdadero") beside the button, even in a narrow column.
+        const int text = editor->fontMetrics().horizontalAdvance(
+            qobject_cast<QComboBox*>(editor) ? logicalText(true) : QStringLiteral("00/00/00000"));
+        QRect r = editor->geometry();
+        r.setWidth(qMax(r.width(), text + 40));
+        editor->setGeometry(r);
+        return;
+    }
     if (!qobject_cast<QPlainTextEdit*>(editor)) return;
     // A memo gets room for several lines, inside the grid's viewport.
     QRect r = option.rect;
