@@ -150,12 +150,24 @@ void FormatPrinter::drawPiece(const QString& text, int width, bool clipped)
     if (!m_sink) return;
     TextItem item;
     item.pos = QPoint(m_x, m_y);
-    item.text = text;
+    // Trailing blanks leave no ink unless a line runs under or through them: they are not
+    // drawn, and a padded value that fits its column needs no clip.
+    int inkWidth = width;
+    if (!m_font.underline && !m_font.strikeOut) {
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == u' ') --end;
+        if (end == 0) return;
+        if (end < text.size()) {
+            item.text = text.left(end);
+            inkWidth = TextMetrics::shared().width(m_font, item.text);
+        }
+    }
+    if (item.text.isEmpty()) item.text = text;
     if (clipped) {
         const int right = (m_tabIndex < m_tabStops.size() ? m_tabStops[m_tabIndex] : PageWidth()) - m_widthM;
         if (right <= m_x) return;  // nothing of it would show
         // Only a piece that passes its column carries a clip: clipping costs on every device.
-        if (m_x + width > right || TextMetrics::shared().height(m_font) > m_heightH)
+        if (m_x + inkWidth > right || TextMetrics::shared().height(m_font) > m_heightH)
             item.clip = QRect(QPoint(m_x, m_y), QPoint(right - 1, m_y + m_heightH - 1));
     }
     if (m_pageFont < 0) m_pageFont = m_page.fontIndex(m_font);

@@ -12,17 +12,22 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
 {
     p.save();
     const qreal scale = deviceDpi / PageSetup::UnitsPerInch;
-    // Fonts are sized for the device's own resolution, then scaled with the positions.
+    // Text is drawn unscaled (a scaled painter costs much more per piece on a PDF): positions
+    // are scaled here and fonts sized so that the device's own resolution gives deviceDpi.
     const qreal fontDpi = p.device() ? p.device()->logicalDpiY() : deviceDpi;
-    p.scale(scale, scale);
     QList<QFont> fonts;
     QList<qreal> ascents;
     for (const FontSpec& f : page.fonts) {
-        fonts << f.fontForUnits(fontDpi);
+        QFont font = f.font();
+        font.setPointSizeF(f.pointSize * deviceDpi / fontDpi);
+        fonts << font;
         ascents << TextMetrics::shared().ascent(f);
     }
     int currentFont = -1;
     p.setPen(Qt::black);
+    auto scaled = [scale](const QRect& r) {
+        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+    };
     for (const PageItem& item : page.items) {
         if (const auto* t = std::get_if<TextItem>(&item)) {
             if (t->font < 0 || t->font >= fonts.size()) continue;
@@ -30,32 +35,33 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
                 p.setFont(fonts[t->font]);
                 currentFont = t->font;
             }
-            const QPointF baseline(t->pos.x(), t->pos.y() + ascents[t->font]);
+            const QPointF baseline(t->pos.x() * scale, (t->pos.y() + ascents[t->font]) * scale);
             if (t->clip.isNull()) {
                 p.drawText(baseline, t->text);
             } else {
                 p.save();
-                p.setClipRect(t->clip, Qt::IntersectClip);
+                p.setClipRect(scaled(t->clip), Qt::IntersectClip);
                 p.drawText(baseline, t->text);
                 p.restore();
             }
-        } else if (const auto* l = std::get_if<LineItem>(&item)) {
-            p.save();
+            continue;
+        }
+        p.save();
+        p.scale(scale, scale);
+        if (const auto* l = std::get_if<LineItem>(&item)) {
             p.setPen(QPen(l->color, l->penWidth));
             p.drawLine(l->from, l->to);
-            p.restore();
         } else if (const auto* b = std::get_if<BoxItem>(&item)) {
-            p.save();
             p.setPen(b->penWidth > 0 ? QPen(b->pen, b->penWidth) : QPen(Qt::NoPen));
             p.setBrush(b->fill.isValid() ? QBrush(b->fill) : QBrush(Qt::NoBrush));
             if (b->shape == BoxItem::Ellipse) p.drawEllipse(b->rect);
             else p.drawRect(b->rect);
-            p.restore();
         } else if (const auto* i = std::get_if<ImageItem>(&item)) {
             p.drawImage(QRectF(i->rect), i->image);
         } else if (const auto* bars = std::get_if<BarsItem>(&item)) {
             for (const QRect& r : bars->bars) p.fillRect(r, bars->color);
         }
+        p.restore();
     }
     p.restore();
 }

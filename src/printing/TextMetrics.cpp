@@ -45,8 +45,33 @@ const QFontMetricsF& TextMetrics::metrics(const FontSpec& font)
     return *m_last;
 }
 
+qreal TextMetrics::fixedAdvance(const FontSpec& font)
+{
+    auto it = m_fixedAdvance.constFind(font);
+    if (it != m_fixedAdvance.constEnd()) return *it;
+    const QFontMetricsF& m = metrics(font);
+    const QString probe = QStringLiteral("iW M.ñ");
+    qreal advance = m.horizontalAdvance(QLatin1Char('W'));
+    for (QChar c : probe)
+        if (m.horizontalAdvance(c) != advance) advance = 0;
+    if (advance > 0 && m.horizontalAdvance(probe) != advance * probe.size()) advance = 0;
+    m_fixedAdvance.insert(font, advance);
+    return advance;
+}
+
 int TextMetrics::width(const FontSpec& font, const QString& text)
 {
+    // In a fixed-pitch font, Latin text (no combining marks, nothing drawn from a fallback
+    // font) is as wide as its characters side by side: no shaping needed.
+    if (const qreal advance = fixedAdvance(font); advance > 0) {
+        bool simple = true;
+        for (QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() >= 0x0250) {
+                simple = false;
+                break;
+            }
+        if (simple) return roundHalfEven(advance * text.size());
+    }
     return roundHalfEven(metrics(font).horizontalAdvance(text));
 }
 

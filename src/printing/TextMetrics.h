@@ -25,8 +25,11 @@ public:
 private:
     TextMetrics();
     const QFontMetricsF& metrics(const FontSpec& font);
+    // The advance of every character when the font has a fixed pitch, else 0.
+    qreal fixedAdvance(const FontSpec& font);
 
     QHash<FontSpec, std::shared_ptr<QFontMetricsF>> m_metrics;
+    QHash<FontSpec, qreal> m_fixedAdvance;
     FontSpec m_lastFont;
     const QFontMetricsF* m_last = nullptr;
 };

@@ -50,6 +50,8 @@ class TestColumnListing : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void pad_data();
+    void pad();
     void pageBreaking_data();
     void pageBreaking();
     void headerTitlesAndFooterPlaces();
@@ -72,6 +74,25 @@ void TestColumnListing::initTestCase()
     run.print(*table, basicOptions());
     m_rowsPerPage = int(rows(run.sink.pages().front()).size());
     QVERIFY(m_rowsPerPage > 20);
+}
+
+void TestColumnListing::pad_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("blanks");
+    QTest::newRow("shorter") << "ab" << 5 << 5;
+    QTest::newRow("as wide") << "abc" << 3 << 2;
+    QTest::newRow("wider") << "abcdef" << 3 << 0;
+    QTest::newRow("at most 250") << "x" << 400 << 250;
+}
+
+void TestColumnListing::pad()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, blanks);
+    QCOMPARE(ColumnListing::pad(text, width), text + QString(blanks, ' '));
 }
 
 void TestColumnListing::pageBreaking_data()
@@ -154,12 +175,13 @@ void TestColumnListing::headerTitlesAndFooterPlaces()
     const QStringList texts = page.texts();
     const QString date = ColumnListing::dateTimeText(o.now);
     QCOMPARE(date, QStringLiteral("4/3/26 10:20:30"));
-    QCOMPARE(texts.mid(0, 6), (QStringList{date, "   Pag. 1", "Clientes del mes", "Segunda linea", "NOM  ", "CIUDAD           "}));
-    QCOMPARE(texts.mid(6, 2), (QStringList{"Cliente 1", ColumnListing::pad("Cuenca", 15)}));
+    // Trailing blanks of padded titles and values leave no ink and are not drawn.
+    QCOMPARE(texts.mid(0, 6), (QStringList{date, "   Pag. 1", "Clientes del mes", "Segunda linea", "NOM", "CIUDAD"}));
+    QCOMPARE(texts.mid(6, 2), (QStringList{"Cliente 1", "Cuenca"}));
     QCOMPARE(texts.last(), QStringLiteral("Fin"));
 
     const TextItem* dateItem = page.findText(date);
-    const TextItem* title = page.findText("NOM  ");
+    const TextItem* title = page.findText("NOM");
     const TextItem* first = page.findText("Cliente 1");
     const TextItem* fin = page.findText("Fin");
     QCOMPARE(dateItem->pos, QPoint(100, 100));
@@ -194,10 +216,10 @@ void TestColumnListing::valuesPrintAsOneLineOfText()
     run.print(*table, o);
     QVERIFY(run.errors.isEmpty());
     const Page& page = run.sink.pages().front();
-    const TextItem* code = page.findText(ColumnListing::pad("~FBFS40~FE", 20));
-    const TextItem* broken = page.findText(ColumnListing::pad("a~FBFb", 15));
-    const TextItem* memo = page.findText(ColumnListing::pad("linea 1  linea 2 fin", 10));
-    const TextItem* other = page.findText(ColumnListing::pad("Otro", 20));
+    const TextItem* code = page.findText("~FBFS40~FE");
+    const TextItem* broken = page.findText("a~FBFb");
+    const TextItem* memo = page.findText("linea 1  linea 2 fin");
+    const TextItem* other = page.findText("Otro");
     QVERIFY(code && broken && memo && other);
     QCOMPARE(broken->pos.y(), code->pos.y());
     QCOMPARE(memo->pos.y(), code->pos.y());

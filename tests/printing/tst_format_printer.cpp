@@ -6,7 +6,9 @@
 #include "PrintError.h"
 #include "TextMetrics.h"
 
+#include <QImage>
 #include <QtTest>
+#include <cmath>
 
 using namespace qb;
 
@@ -36,6 +38,8 @@ struct Job {
 class TestFormatPrinter : public QObject {
     Q_OBJECT
 private slots:
+    void referenceWidths_data();
+    void referenceWidths();
     void lines_data();
     void lines();
     void tabColumnsAndClipping();
@@ -46,6 +50,34 @@ private slots:
     void badSizeCode();
     void jobsShareStateButReportErrorsOncePerJob();
 };
+
+void TestFormatPrinter::referenceWidths_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("text");
+    for (const char* family : {"Courier New", "Arial"}) {
+        QTest::addRow("%s plain", family) << family << "Cliente 1234";
+        QTest::addRow("%s accents", family) << family << QString::fromUtf8("Muñoz Ibáñez, Ángela");
+        QTest::addRow("%s long", family) << family << QString(230, 'W') + "  x";
+        QTest::addRow("%s greek", family) << family << QString::fromUtf8("Ωμέγα");
+    }
+}
+
+void TestFormatPrinter::referenceWidths()
+{
+    // Widths are those of QFontMetricsF at 300 dpi, hinting off, rounded half to even,
+    // however they are computed.
+    QFETCH(QString, family);
+    QFETCH(QString, text);
+    FontSpec font = courier(10);
+    font.family = family;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(11811);
+    device.setDotsPerMeterY(11811);
+    const QFontMetricsF reference(font.font(), &device);
+    QCOMPARE(TextMetrics::shared().width(font, text), int(std::nearbyint(reference.horizontalAdvance(text))));
+    QCOMPARE(TextMetrics::shared().height(font), int(std::nearbyint(reference.height())));
+}
 
 void TestFormatPrinter::lines_data()
 {
