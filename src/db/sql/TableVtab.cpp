@@ -399,7 +399,19 @@ int xBegin(sqlite3_vtab* p)
     }
     return SQLITE_OK;
 }
-int xSync(sqlite3_vtab*) { return SQLITE_OK; }
+// Before the commit: what a driver keeps for the end of the statement is written now, so that
+// a failure still rolls the statement back.
+int xSync(sqlite3_vtab* p)
+{
+    auto* vt = static_cast<TableVtab*>(p);
+    try {
+        if (vt->changing && vt->driver && vt->driver->bulkMode()) vt->driver->setBulkMode(false);
+    } catch (const EDBEngineError& e) {
+        setError(p, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
 
 int xCommit(sqlite3_vtab* p)
 {
@@ -466,6 +478,8 @@ void TableVtab::beginChange()
         });
     } else {
         backupFiles();
+        // Text tables: changed lines wait in memory for one rewrite when the statement ends.
+        if (isTextTablePath(path)) driver->setBulkMode(true);
     }
     changing = true;
 }

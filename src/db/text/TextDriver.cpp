@@ -106,6 +106,7 @@ void TextDriver::reset()
     m_lineStart.clear();
     m_cachedPhys = -1;
     m_cachedValues.clear();
+    m_changedLines.clear();
 }
 
 void TextDriver::close()
@@ -125,8 +126,38 @@ void TextDriver::setBulkMode(bool on)
     TableDriver::setBulkMode(on);
 }
 
+QByteArray TextDriver::contentsWithChanges() const
+{
+    const qint64 count = physicalCount();
+    QByteArray out;
+    out.reserve(m_data.size() + 1024);
+    out += QByteArrayView(m_data).first(m_lineStart.isEmpty() ? m_data.size() : m_lineStart.first());
+    for (qint64 i = 0; i < count; ++i) {
+        const auto it = m_changedLines.constFind(i);
+        if (it != m_changedLines.cend()) out += *it + kEol;
+        else out += QByteArrayView(m_data).sliced(m_lineStart[i], m_lineStart[i + 1] - m_lineStart[i]);
+    }
+    if (!m_lineStart.isEmpty()) out += QByteArrayView(m_data).sliced(m_lineStart.last());
+    return out;
+}
+
+void TextDriver::foldChangedLines()
+{
+    if (m_changedLines.isEmpty()) return;
+    m_data = contentsWithChanges();
+    m_changedLines.clear();
+    indexLines();
+}
+
 void TextDriver::flushPending()
 {
+    if (!m_changedLines.isEmpty()) {
+        // One rewrite for every line changed in bulk mode (appended lines included).
+        const QByteArray contents = contentsWithChanges();
+        m_changedLines.clear();
+        rewrite(contents);
+        return;
+    }
     if (m_pending.isEmpty()) return;
     const QByteArray bytes = m_pending;
     m_pending.clear();
@@ -304,6 +335,10 @@ void TextDriver::indexLines()
 
 QByteArray TextDriver::lineBytes(qint64 phys) const
 {
+    if (!m_changedLines.isEmpty()) {
+        const auto it = m_changedLines.constFind(phys);
+        if (it != m_changedLines.cend()) return *it;
+    }
     qsizetype b = m_lineStart[phys], e = m_lineStart[phys + 1];
     if (e > b && m_data[e - 1] == '\n') --e;
     if (e > b && m_data[e - 1] == '\r') --e;
@@ -524,6 +559,12 @@ void TextDriver::updateRecord(qint64 phys, const RecordValues& values)
     if (phys < 0 || phys >= physicalCount())
         throw EDBEngineError(QStringLiteral("No se puede modificar el registro %1 de la tabla %2: no existe").arg(phys).arg(m_path));
     const QByteArray line = encodeRecord(values);
+    if (m_bulk) {
+        m_changedLines.insert(phys, line);
+        m_cachedPhys = -1;
+        growSizes(values);
+        return;
+    }
     QByteArray contents = m_data.left(m_lineStart[phys]);
     contents += line;
     contents += kEol;
@@ -541,6 +582,7 @@ qint64 TextDriver::appendRecord(const RecordValues& values)
     const qsizetype bom = m_data.startsWith(kBom) ? kBom.size() : 0;
     if (end < m_data.size()) {
         // Blank lines after the last record: drop them so that the new line is the last one.
+        foldChangedLines();
         flushPending();
         rewrite(m_data.left(end) + line);
     } else {
@@ -569,6 +611,7 @@ void TextDriver::deleteRecord(qint64 phys)
     requireWritable("borrar un registro");
     if (phys < 0 || phys >= physicalCount())
         throw EDBEngineError(QStringLiteral("No se puede borrar el registro %1 de la tabla %2: no existe").arg(phys).arg(m_path));
+    foldChangedLines();
     QByteArray contents = m_data.left(m_lineStart[phys]);
     contents += QByteArrayView(m_data).sliced(m_lineStart[phys + 1]);
     rewrite(contents);
@@ -577,6 +620,7 @@ void TextDriver::deleteRecord(qint64 phys)
 void TextDriver::emptyTable()
 {
     requireWritable("vaciar");
+    m_changedLines.clear();
     rewrite(m_data.left(m_bodyStart));
 }
 

@@ -7,6 +7,7 @@
 #include "TableDriver.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QVector>
 
 namespace qb {
@@ -92,7 +93,12 @@ private:
 
     mutable qint64 m_cachedPhys = -1;
     QByteArray m_pending;      // appended lines not yet written (bulk mode)
+    // Bulk mode: updated lines (without line end) by slot, written by one rewrite at the end.
+    QHash<qint64, QByteArray> m_changedLines;
     void flushPending();
+    // m_data with the changed lines in place (nothing written).
+    QByteArray contentsWithChanges() const;
+    void foldChangedLines();
     // Appends bytes to the file and syncs it; on failure the file is cut back.
     void appendToFile(const QByteArray& bytes);
     mutable RecordValues m_cachedValues;
