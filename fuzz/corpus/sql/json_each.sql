@@ -1,0 +1,1 @@
+SELECT c.NOMBRE, j.value FROM CLIENTES.DBF c, json_each('[1,2]') j WHERE c.CODIGO = j.value

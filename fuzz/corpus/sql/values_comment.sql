@@ -1,0 +1,1 @@
+/* consulta */ VALUES (1, 'a'), (2.5, NULL)
