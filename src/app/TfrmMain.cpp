@@ -18,6 +18,7 @@
 #include "TQuery.h"
 #include "TScripFile.h"
 #include "TTable.h"
+#include "TfrmDefinePrintTable.h"
 #include "TfrmOpenDBTable.h"
 #include "TSession.h"
 #include "TfrmSplashWindow.h"
@@ -96,7 +97,7 @@ QString firstLineOf(const QByteArray& bytes)
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent), m_printer(std::make_unique<QPrinter>())
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     resize(586, 388);
@@ -308,6 +309,13 @@ void TfrmMain::createControls()
     connect(sbtnLoadTableFromDataBase, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDataBaseClick(); });
     connect(sbtnLoadTableFromDirectory, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDirectoryClick(); });
     connect(sbtnSQLQuery, &QToolButton::clicked, this, [this] { sbtnSQLQueryClick(); });
+    connect(sbtnPrint, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            if (!postPendingEdit()) return;
+            if (!PrintDefList) PrintDefList = std::make_unique<QStringList>();
+            ShowColumnPrinting(*TblTable, PrintDefList.get(), programPrinter(), this);
+        });
+    });
     connect(chkSetFilter, &QCheckBox::toggled, this, [this] { chkSetFilterClick(); });
     connect(chkSetUserSort, &QCheckBox::toggled, this, [this] { chkSetUserSortClick(); });
     connect(chkEditData, &QCheckBox::toggled, this, [this] { chkEditDataClick(); });
@@ -421,6 +429,7 @@ void TfrmMain::updateCommandStates()
     sbtnSQLQuery->setEnabled(true);
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
+    sbtnPrint->setEnabled(open);
     FiltrodeUsuario1->setEnabled(open);
 }
 
@@ -874,7 +883,7 @@ void TfrmMain::mnuEditEmptyTableClick()
 
 void TfrmMain::mnuSetReportTemplateClick() { SelectReportTemplate(ReportTemplate, true); }
 
-void TfrmMain::mnuPrinterClick() { dialogs().printerSetup(this, *m_printer); }
+void TfrmMain::mnuPrinterClick() { dialogs().printerSetup(this, programPrinter()); }
 
 QString TfrmMain::helpFolder()
 {

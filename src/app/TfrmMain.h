@@ -6,6 +6,7 @@
 
 #include "DialogService.h"
 #include "FilterExpression.h"
+#include "ProgramPrinter.h"
 #include "TfrmSplashWindow.h"
 
 #include <QMainWindow>
@@ -82,7 +83,7 @@ public:
     TQuery* QrySQLResult = nullptr;
     TDataSource* DSSQLResult = nullptr;
     QTimer* tmrAutoLoad = nullptr;
-    QPrinter* printer() const { return m_printer.get(); }
+    QPrinter* printer() const { return &programPrinter(); }
     FileDialogRequest dlgOpenTable;
     FileDialogRequest OpenDlgReportTemplate;
 
@@ -180,7 +181,6 @@ private:
     void setCheckedQuietly(QCheckBox* box, bool checked);
 
     std::unique_ptr<TScripFile> m_scriptFile;
-    std::unique_ptr<QPrinter> m_printer;
     DataSetModel* m_model = nullptr;
     GridEditSession* m_gridEdit = nullptr;
     QWidget* m_desktop = nullptr;

@@ -4,6 +4,8 @@
 // editing and the totals operations belong to windows not built yet; their buttons are
 // present and disabled.
 #include "TableAdm.h"
+#include "ProgramPrinter.h"
+#include "TfrmDefinePrintTable.h"
 
 #include "DataSetModel.h"
 #include "DialogService.h"
@@ -181,6 +183,7 @@ TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
     QryOperations->setObjectName(QStringLiteral("QryOperations"));
     DSQryData = new TDataSource(this);
     DSQryData->setDataSet(QryData);
+    connect(QryData, &TDataSet::stateChanged, this, [this] { sbtnReport->setEnabled(QryData->Active()); });
     DSTotals = new TDataSource(this);
     DSTotals->setDataSet(QryTotals);
     createControls();
@@ -254,6 +257,9 @@ void TfrmTableAdm::createControls()
     sbtnReport->setText(QStringLiteral("Reporte"));
     sbtnReport->setToolTip(QStringLiteral("Generar reporte de columnas"));
     sbtnReport->setEnabled(false);
+    connect(sbtnReport, &QToolButton::clicked, this, [this] {
+        if (QryData->Active()) ShowColumnPrinting(*QryData, nullptr, programPrinter(), this);
+    });
     sbtnGraph = new QToolButton(panTools);
     sbtnGraph->setObjectName(QStringLiteral("sbtnGraph"));
     sbtnGraph->setText(QStringLiteral("Gráfico"));
