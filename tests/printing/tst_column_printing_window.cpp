@@ -84,6 +84,7 @@ private slots:
     void noPrinterAsksForAPdfFile();
     void failuresKeepTheUserFile_data();
     void failuresKeepTheUserFile();
+    void cancelStopsARunningJob();
     void previewOfARealListing();
 
 private:
@@ -339,6 +340,40 @@ void TestColumnPrintingWindow::failuresKeepTheUserFile()
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter("lista"),
              lockedFolder ? QStringList() : QStringList{"lista.pdf"});
+}
+
+void TestColumnPrintingWindow::cancelStopsARunningJob()
+{
+    auto big = listingTable(m_dir->path(), 2500, "GRANDE.DBF");
+    const QString pdf = m_dir->filePath("grande.pdf");
+    {
+        QFile old(pdf);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    TfrmDefinePrintTable& w = TfrmDefinePrintTable::instance();
+    w.setPrinter(&printer);
+    const QStringList list{"NOMBRE"};
+    w.prepare(*big, &list);
+    w.show();
+    bool wasRunning = false;
+    // Runs when the job lets pending events through (every 1000 records).
+    QTimer::singleShot(0, [&] {
+        wasRunning = w.running();
+        w.btnCancel->click();
+    });
+    w.btnPrintOk->click();
+    QVERIFY(wasRunning);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(m_dialogs->requests().isEmpty());
+    QFile kept(pdf);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old"));
+    w.hide();
 }
 
 void TestColumnPrintingWindow::previewOfARealListing()
