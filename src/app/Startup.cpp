@@ -2,6 +2,7 @@
 #include "Startup.h"
 
 #include "AppInfo.h"
+#include "StatementCancel.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace qb {
@@ -51,9 +53,26 @@ bool installSpanishTranslation(QCoreApplication& app)
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_deadlineArmed = 0;
+
+// The last word when the program cannot end in time (a statement that ignores cancelling
+// keeps the event loop from running): leave at once.
+extern "C" void onExitDeadline(int)
+{
+    ::_exit(TerminationWatcher::kDeadlineExitCode);
+}
 
 extern "C" void onTerminationSignal(int signalNumber)
 {
+    // Statements stop at their next progress check even when the event loop cannot run.
+    cancelAllStatements();
+    if (!g_deadlineArmed) {
+        g_deadlineArmed = 1;
+        struct itimerval deadline = {};
+        deadline.it_value.tv_sec = TerminationWatcher::kExitDeadlineMs / 1000;
+        deadline.it_value.tv_usec = (TerminationWatcher::kExitDeadlineMs % 1000) * 1000;
+        ::setitimer(ITIMER_REAL, &deadline, nullptr);
+    }
     const char byte = char(signalNumber);
     if (g_signalPipe[0] >= 0) {
         const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
@@ -77,6 +96,10 @@ TerminationWatcher::TerminationWatcher(QObject* parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    struct sigaction deadline = {};
+    deadline.sa_handler = onExitDeadline;
+    sigemptyset(&deadline.sa_mask);
+    ::sigaction(SIGALRM, &deadline, nullptr);
 }
 
 TerminationWatcher::~TerminationWatcher()
@@ -87,6 +110,10 @@ TerminationWatcher::~TerminationWatcher()
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    struct itimerval off = {};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &action, nullptr);
+    g_deadlineArmed = 0;
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_signalPipe[0]);

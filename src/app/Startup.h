@@ -31,10 +31,15 @@ void setProgramAppInfo();
 bool installSpanishTranslation(QCoreApplication& app);
 
 // Turns SIGTERM and SIGINT into the signal terminateRequested() on the event loop, through
-// a self-pipe watched by a QSocketNotifier. One instance per process.
+// a self-pipe watched by a QSocketNotifier. One instance per process. The first signal also
+// sets a deadline: when the program has not ended kExitDeadlineMs later (the event loop
+// cannot run: a statement that ignores cancelling holds it), the process leaves at once
+// with kDeadlineExitCode.
 class TerminationWatcher : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kExitDeadlineMs = 1500;
+    static constexpr int kDeadlineExitCode = 143;
     explicit TerminationWatcher(QObject* parent = nullptr);
     ~TerminationWatcher() override;
     bool isInstalled() const { return m_notifier != nullptr; }

@@ -2,6 +2,7 @@
 // created with their texts, hints and shortcuts and left disabled until they are built.
 #include "TfrmMain.h"
 
+#include "CancellableRun.h"
 #include "DataSetModel.h"
 #include "GridEditSession.h"
 #include "DateText.h"
@@ -18,12 +19,15 @@
 #include "TQuery.h"
 #include "TScripFile.h"
 #include "TTable.h"
+#include "TfrmHelp.h"
 #include "TfrmDefinePrintTable.h"
 #include "TfrmOpenDBTable.h"
 #include "TSession.h"
 #include "TfrmSplashWindow.h"
 #include "UtilErrors.h"
 #include "Windows1252.h"
+#include "WindowLayout.h"
+#include "SqlRunners.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +44,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,6 +66,8 @@ namespace {
 
 const QString kSection = QStringLiteral("Quillbrook");
 const QString kDefaultDataPath = QStringLiteral("./");
+// Section of the window's own size and position.
+const QString kLayoutSection = QStringLiteral("frmMain");
 
 // The client area below the tool bars: the desktop tile repeated row by row from its top
 // edge down, each row from x = 0 across; the grid covers it while a table is open.
@@ -100,7 +108,14 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    resize(586, 388);
+    // Without saved settings: about three quarters of the screen's work area, centred.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width() * 3 / 4, area.height() * 3 / 4);
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    } else {
+        resize(800, 560);
+    }
     DesktopTile = desktopTilePicture();
 
     TblTable = new TTable(this);
@@ -140,6 +155,7 @@ TfrmMain::TfrmMain(QWidget* parent)
         try {
             SelectReportTemplate(ini->readString(kSection, QStringLiteral("CurrReportTemplate"), QString()), false);
             DataPath = ini->readString(kSection, QStringLiteral("CurrDataPath"), kDefaultDataPath);
+            if (ini->valueExists(kLayoutSection, QStringLiteral("Width"))) RestoreLayout(this, ini, x(), y(), kLayoutSection);
         } catch (const EUtilError& e) {
             std::fprintf(stderr, "quillbrook: %s\n", qPrintable(e.message()));
             DataPath = kDefaultDataPath;
@@ -158,6 +174,12 @@ TfrmMain::~TfrmMain()
         try {
             ini->writeString(kSection, QStringLiteral("CurrDataPath"), DataPath);
             ini->writeString(kSection, QStringLiteral("CurrReportTemplate"), ReportTemplate);
+            // The normal (not maximised) geometry is what comes back at the next start.
+            const QRect normal = (isMaximized() || isFullScreen()) && normalGeometry().isValid() ? normalGeometry() : geometry();
+            ini->writeInteger(kLayoutSection, QStringLiteral("Left"), normal.x() - (geometry().x() - x()));
+            ini->writeInteger(kLayoutSection, QStringLiteral("Top"), normal.y() - (geometry().y() - y()));
+            ini->writeInteger(kLayoutSection, QStringLiteral("Width"), normal.width());
+            ini->writeInteger(kLayoutSection, QStringLiteral("Height"), normal.height());
         } catch (const EUtilError& e) {
             std::fprintf(stderr, "quillbrook: %s\n", qPrintable(e.message()));
         }
@@ -254,6 +276,14 @@ void TfrmMain::createControls()
     chkEditData->setObjectName(QStringLiteral("chkEditData"));
     nav->addSpacing(8);
     nav->addWidget(chkEditData);
+    btnCancelSQL = new QPushButton(QStringLiteral("Cancelar consulta"), navRow);
+    btnCancelSQL->setObjectName(QStringLiteral("btnCancelSQL"));
+    btnCancelSQL->setToolTip(QStringLiteral("Detener la consulta en ejecución (Esc)"));
+    btnCancelSQL->setAutoDefault(false);
+    btnCancelSQL->hide();
+    nav->addSpacing(8);
+    nav->addWidget(btnCancelSQL);
+    connect(btnCancelSQL, &QPushButton::clicked, this, [this] { CancelSql(); });
     lblStatus = new QLabel(navRow);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     nav->addSpacing(8);
@@ -476,6 +506,16 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
         if (sep == 0) databaseName = QStringLiteral("/");
     }
 
+    // Opening a server table reads it through: the wait cursor and a word in the status
+    // line show that the program is busy until the grid is back.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblStatus->setText(QStringLiteral("Abriendo tabla %1...").arg(tableName));
+    lblStatus->repaint();
+    const auto busy = qScopeGuard([this] {
+        lblStatus->clear();
+        QApplication::restoreOverrideCursor();
+    });
+
     // Try the new table on its own first, so a table that cannot be opened leaves the
     // current one, the grid and the caption untouched.
     try {
@@ -532,7 +572,7 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
         if (*list) (*list)->clear();
     SearchExact = false;
     SortUnique = false;
-    chkSetUserSort->setEnabled(false);
+    chkSetUserSort->setEnabled(hasUserSort());
     setCheckedQuietly(chkSetUserSort, false);
     chkSetFilter->setEnabled(false);
     setCheckedQuietly(chkSetFilter, false);
@@ -541,7 +581,9 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
     setCheckedQuietly(chkEditData, false);
     chkEditDataClick();
     guarded([this] { UpdateRecordCount(); });
-    DataPath = databaseName;
+    // Only a file opened from a folder moves the folder the table dialog starts in; an
+    // alias name is no folder.
+    if (database.isEmpty()) DataPath = databaseName;
     CurrentFile = name;
     updateCommandStates();
     sizeGridColumns();
@@ -552,6 +594,16 @@ bool TfrmMain::OpenTable(const QString& nameIn, const QString& database)
         dialogs().showWarning(this, QStringLiteral("La tabla %1 se abrió con advertencias:\n%2")
                                         .arg(name, warnings.join(QLatin1Char('\n'))));
     return true;
+}
+
+bool TfrmMain::hasUserSort() const
+{
+    try {
+        for (const QString& name : TblTable->GetIndexNames())
+            if (name.compare(QLatin1String("USER_SORT"), Qt::CaseInsensitive) == 0) return true;
+    } catch (const EDBEngineError&) {
+    }
+    return false;
 }
 
 bool TfrmMain::postPendingEdit()
@@ -603,7 +655,17 @@ void TfrmMain::sbtnLoadTableFromDataBaseClick()
     if (!m_openDBTable)
         m_openDBTable = new TfrmOpenDBTable(
             [] { QStringList names; Session().GetAliasNames(names); return names; },
-            [](const QString& alias) { QStringList names; Session().GetTableNames(alias, QString(), false, false, names); return names; },
+            [](const QString& alias) {
+                QStringList names;
+                if (Session().isServerDatabase(alias)) {
+                    Session().GetTableNames(alias, QString(), false, false, names);
+                    return names;
+                }
+                // Folder tables: by base name, with the extension where the base name is
+                // shared (CLIENTES.DBF, CLIENTES.DB), so each entry opens its own file.
+                Session().GetTableNames(alias, QString(), true, false, names);
+                return TfrmOpenDBTable::ListedTableNames(names);
+            },
             this);
     if (m_openDBTable->Execute(QString()))
         OpenTable(m_openDBTable->TableName(), m_openDBTable->AliasName());
@@ -637,12 +699,15 @@ TdlgInputBox* TfrmMain::sqlInputBox()
 
 void TfrmMain::sbtnSQLQueryClick()
 {
+    if (CancellableRun::anyRunning()) return;
     if (SqlText.isEmpty()) SqlText = QStringLiteral("SELECT * FROM ") + SqlTableName;
-    // The statement goes between brackets so that a "|" in it stays part of the value.
-    const QStringList lines{QStringLiteral("SQL Sentence|[%1]||m").arg(SqlText),
-                            QStringLiteral("Simple data view|False||b")};
+    // The statement is put into the memo after the dialog is built, so that it comes back
+    // whole whatever it holds ("|", "]", line breaks).
     TdlgInputBox* box = sqlInputBox();
-    if (!box->Execute(BaseCaption, lines, {}, nullptr, ioLabelsAbove)) return;
+    box->Build(BaseCaption, {QStringLiteral("SQL Sentence|||m"), QStringLiteral("Simple data view|False||b")}, {}, nullptr,
+               ioLabelsAbove);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(box->control(0))) memo->setPlainText(SqlText);
+    if (!box->ShowBuilt()) return;
     SqlText = box->GetInput(0);
     if (!isQueryText(SqlText) || IsTrueText(box->GetInput(1))) {
         RunSql(SqlText);
@@ -650,54 +715,86 @@ void TfrmMain::sbtnSQLQueryClick()
     }
     const QString database = TblTable->DatabaseName().isEmpty() ? QrySQLResult->DatabaseName()
                                                                 : TblTable->DatabaseName();
-    auto* window = new TfrmTableAdm(nullptr, SharedIni());
+    QPointer<TfrmTableAdm> window = new TfrmTableAdm(nullptr, SharedIni());
     window->setAttribute(Qt::WA_DeleteOnClose);
-    m_lastQueryWindow = window;
+    bool shown = false;
     guarded([&] {
-        window->ShowQueryWindow(QStringLiteral("Consulta SQL"), TblTable->TableName(), database, QString(), nullptr,
-                                SqlText, 0);
-        window->setGridCaption(SqlText);
+        shown = window->ShowQueryWindow(QStringLiteral("Consulta SQL"), TblTable->TableName(), database, QString(),
+                                        nullptr, SqlText, 0);
+        if (shown && window) window->setGridCaption(SqlText);
     });
+    // Parameters cancelled or a statement that failed: no window is left behind.
+    if (!shown || !window) {
+        delete window.data();
+        return;
+    }
+    m_lastQueryWindow = window;
 }
+
+void TfrmMain::CancelSql()
+{
+    if (m_run) m_run->cancel();
+}
+
+bool TfrmMain::sqlRunning() const { return m_run != nullptr; }
 
 void TfrmMain::RunSql(const QString& statement)
 {
+    if (CancellableRun::anyRunning()) return;
     const bool query = isQueryText(statement);
     bool reopen = false;
+    // The grid's column widths survive the table being closed around the statement.
+    QList<int> widths;
+    for (int c = 0; c < m_model->columnCount(); ++c) widths << dGrdTable->columnWidth(c);
     if (!query && TblTable->Active()) {
         if (!postPendingEdit()) return;
         TblTable->Close();
         reopen = true;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
+    bool closing = false;
     const QDateTime start = QDateTime::currentDateTime();
-    try {
-        QrySQLResult->Close();
-        QrySQLResult->SQL() = QStringList{statement};
-        if (query) {
-            QrySQLResult->Open();
-            if (!m_sqlView) m_sqlView = new TfrmSQLView(DSSQLResult, this);
-            QString oneLine = statement;
-            oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m_sqlView->setWindowTitle(QStringLiteral("Consulta SQL : ") + oneLine);
-            m_sqlView->show();
-            m_sqlView->raise();
-        } else {
-            QrySQLResult->ExecSQL();
+    {
+        // The statement runs under the progress handler: the window repaints, "Cancelar
+        // consulta" and Esc stop it, other input waits, closing the window cancels it and
+        // closes afterwards.
+        CancellableRun run(this, btnCancelSQL, {QrySQLResult});
+        m_run = &run;
+        const auto done = qScopeGuard([this] {
+            m_run = nullptr;
+            btnCancelSQL->hide();
+            lblStatus->clear();
+        });
+        btnCancelSQL->show();
+        lblStatus->setText(QStringLiteral("Ejecutando consulta..."));
+        try {
+            QrySQLResult->Close();
+            QrySQLResult->SQL() = QStringList{statement};
+            if (query) QrySQLResult->Open();
+            else QrySQLResult->ExecSQL();
+        } catch (const EDBEngineError& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
         }
-    } catch (const EDBEngineError& e) {
-        error = e.message();
-    } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
+        closing = run.closeRequested();
+    }
+    if (query && error.isEmpty() && !closing) {
+        if (!m_sqlView) m_sqlView = new TfrmSQLView(DSSQLResult, this);
+        QString oneLine = statement;
+        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_sqlView->setWindowTitle(QStringLiteral("Consulta SQL : ") + oneLine);
+        m_sqlView->show();
+        m_sqlView->raise();
     }
     m_panels[1]->setText(QStringLiteral("Last SQL time : ") + Elapsed(QDateTime::currentDateTime(), start)
                          + QStringLiteral(" Seconds"));
     if (reopen) {
         try {
             TblTable->Open();
+            for (int c = 0; c < widths.size() && c < m_model->columnCount(); ++c) dGrdTable->setColumnWidth(c, widths[c]);
         } catch (const EDBEngineError& e) {
             if (!error.isEmpty()) error += QLatin1Char('\n');
             error += e.message();
@@ -705,9 +802,9 @@ void TfrmMain::RunSql(const QString& statement)
         }
         syncGridToCursor();
     }
-    QApplication::restoreOverrideCursor();
     guarded([this] { UpdateRecordCount(); });
-    if (!error.isEmpty()) dialogs().showError(this, error);
+    // Cancelled by closing the window: it closes now, without a message.
+    if (!error.isEmpty() && !closing) dialogs().showError(this, error);
 }
 
 void TfrmMain::mnuTableCloseClick() { CloseTable(); }
@@ -733,7 +830,9 @@ void TfrmMain::mnuAutoLoadClick()
 void TfrmMain::tmrAutoLoadTimer()
 {
     // Ticks keep coming while a message of this tick is open: they wait for it to end.
-    if (m_inAutoLoad || AutoLoadFile.isEmpty() || !QFileInfo::exists(AutoLoadFile)) return;
+    // Nor while a statement runs: the file waits for the next tick.
+    if (m_inAutoLoad || CancellableRun::anyRunning() || AutoLoadFile.isEmpty() || !QFileInfo::exists(AutoLoadFile))
+        return;
     m_inAutoLoad = true;
     const auto done = qScopeGuard([this] { m_inAutoLoad = false; });
     QFile file(AutoLoadFile);
@@ -817,6 +916,7 @@ void TfrmMain::chkSetFilterClick()
         // so the user can correct it.
         try {
             TblTable->setFiltered(false);
+            TblTable->Refresh();
         } catch (const EDBEngineError&) {
         }
         setCheckedQuietly(chkSetFilter, false);
@@ -897,9 +997,11 @@ void TfrmMain::openHelp(const char* file)
         dialogs().showError(this, QStringLiteral("No se encuentra el archivo de ayuda %1").arg(path));
         return;
     }
-    if (!m_openUrl(QUrl::fromLocalFile(path)))
-        dialogs().showError(this, QStringLiteral("No se puede abrir el archivo de ayuda %1").arg(path));
+    if (!m_help) m_help = new TfrmHelp([this](const QUrl& url) { return m_openUrl(url); }, this);
+    m_help->showDocument(path);
 }
+
+TfrmHelp* TfrmMain::helpWindow() const { return m_help; }
 
 void TfrmMain::mnuSQLHelpClick() { openHelp(kSqlTutorialFile); }
 
@@ -957,6 +1059,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The program ends with this window: a statement running in another window (a query
+    // window) is cancelled, and that window closes once it has stopped.
+    CancellableRun::cancelAll();
     delete m_notice.data();
     event->accept();
     emit closed();

@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QPushButton;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -38,6 +39,8 @@ class TScripFile;
 class TTable;
 class TfrmSplashWindow;
 class TfrmOpenDBTable;
+class TfrmHelp;
+class CancellableRun;
 class TfrmSQLView;
 class TfrmTableAdm;
 class TdlgInputBox;
@@ -99,6 +102,7 @@ public:
     QLabel* lblFilterInfo = nullptr;
     TDBNavigator* dbnavTable = nullptr;
     QCheckBox* chkEditData = nullptr;
+    QPushButton* btnCancelSQL = nullptr;   // "Cancelar consulta": shown while RunSql runs
     QLabel* lblStatus = nullptr;
     QTableView* dGrdTable = nullptr;
     DataSetModel* gridModel() const { return m_model; }
@@ -141,7 +145,14 @@ public:
     // Runs one typed statement on QrySQLResult: a query is shown in the SQL view window;
     // anything else is executed with TblTable closed around it. Status panel 1 gets the
     // time taken; an engine error is shown after the table is back.
+    // While it runs, the window repaints and "Cancelar consulta" or Esc stops it; closing
+    // the window cancels it and the window closes when it has stopped.
     void RunSql(const QString& statement);
+    // Stops the statement RunSql is running (nothing when none runs).
+    void CancelSql();
+    bool sqlRunning() const;
+    // The help window (nullptr until a help entry was chosen).
+    TfrmHelp* helpWindow() const;
     // The input dialog of "Consulta SQL" (created on first use) and the windows it opened.
     TdlgInputBox* sqlInputBox();
     TfrmSQLView* sqlView() const;
@@ -151,7 +162,8 @@ public:
     TfrmSplashWindow* noticeWindow() const { return m_notice; }
     // How documents are handed to the desktop (QDesktopServices by default; tests replace it).
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
-    // Folder of the help documents: "help" beside the executable.
+    // Folder of the help documents: "help" beside the executable. The help entries show
+    // them in the program's own help window; the desktop's browser is optional.
     static QString helpFolder();
     // Shown by the help entries: the SQL tutorial and the reference of the SQL accepted.
     static constexpr const char* kSqlTutorialFile = "sql-tutorial.html";
@@ -174,6 +186,8 @@ private:
     // A record in edit asks whether to write it (Sí/No/Cancelar); false when the user
     // cancels or the engine refuses it (message shown).
     bool postPendingEdit();
+    // The table has the order "USER_SORT" ("Usar Indice" can follow it).
+    bool hasUserSort() const;
     void openHelp(const char* file);
     void showNotice();
     // Runs a command; an engine or settings error shows the message and ends the command.
@@ -189,6 +203,8 @@ private:
     QPointer<TdlgInputBox> m_sqlInputBox;
     QPointer<TfrmSQLView> m_sqlView;
     QPointer<TfrmTableAdm> m_lastQueryWindow;
+    QPointer<TfrmHelp> m_help;
+    CancellableRun* m_run = nullptr;   // the statement RunSql is running
     std::function<bool(const QUrl&)> m_openUrl;
     bool m_syncing = false;
     bool m_shownOnce = false;

@@ -12,6 +12,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <QFileInfo>
+#include <QHash>
+
 namespace qb {
 
 TfrmOpenDBTable::TfrmOpenDBTable(AliasNamesFn aliasNames, TableNamesFn tableNames, QWidget* parent)
@@ -55,6 +58,18 @@ TfrmOpenDBTable::TfrmOpenDBTable(AliasNamesFn aliasNames, TableNamesFn tableName
     });
     connect(btnOk, &QPushButton::clicked, this, &TfrmOpenDBTable::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmOpenDBTable::btnCancelClick);
+}
+
+QStringList TfrmOpenDBTable::ListedTableNames(const QStringList& fileNames)
+{
+    QHash<QString, int> uses;
+    for (const QString& f : fileNames) ++uses[QFileInfo(f).completeBaseName().toUpper()];
+    QStringList listed;
+    for (const QString& f : fileNames) {
+        const QString base = QFileInfo(f).completeBaseName();
+        listed << (uses.value(base.toUpper()) > 1 ? f : base);
+    }
+    return listed;
 }
 
 bool TfrmOpenDBTable::prepare(const QString& alias)

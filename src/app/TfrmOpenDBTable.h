@@ -24,6 +24,11 @@ public:
 
     TfrmOpenDBTable(AliasNamesFn aliasNames, TableNamesFn tableNames, QWidget* parent = nullptr);
 
+    // The names listed for a folder's table files (given with their extensions): the base
+    // name where no other file shares it, the file name where several do (CLIENTES.DBF,
+    // CLIENTES.DB, CLIENTES.TXT), so every entry names one file.
+    static QStringList ListedTableNames(const QStringList& fileNames);
+
     // Shows the dialog modally; true when a table name was chosen. `alias` is the alias to
     // select first (the main window passes it empty: the first alias).
     bool Execute(const QString& alias);

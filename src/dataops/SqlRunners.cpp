@@ -50,6 +50,12 @@ bool isIdentifierChar(QChar c)
 
 const QString& LastSQLError() { return lastError(); }
 
+void ShowLastSQLError()
+{
+    dialogs().messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), lastError(), QMessageBox::Ok,
+                         QMessageBox::Ok);
+}
+
 bool OpenSQL(TQuery& query, const QString& statement, bool showError)
 {
     if (query.Active()) query.Close();

@@ -20,6 +20,9 @@ const QString& LastSQLError();
 // shows it in an error box titled "Error" through the dialog seam when showError, and
 // answers false; any other exception passes to the caller.
 bool OpenSQL(TQuery& query, const QString& statement, bool showError = true);
+// Shows LastSQLError in the error box OpenSQL and ExecSQL use (for callers that ran them
+// with showError off and decided afterwards).
+void ShowLastSQLError();
 // As OpenSQL without upper-casing, executing the statement without a result set. Every
 // exception is handled as OpenSQL handles engine errors.
 bool ExecSQL(TQuery& query, const QString& statement, bool showError = true);

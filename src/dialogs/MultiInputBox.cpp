@@ -433,6 +433,13 @@ bool TdlgInputBox::Execute(const QString& caption, const QStringList& lines, con
 {
     m_focusAtExecute = QApplication::focusWidget();
     Build(caption, lines, previousValues, dataset, options);
+    return ShowBuilt();
+}
+
+bool TdlgInputBox::ShowBuilt()
+{
+    if (!m_focusAtExecute)
+        m_focusAtExecute = QApplication::focusWidget();
     m_accepted = false;
     QWidget* active = QApplication::activeWindow();
     if (active && active != this) {
@@ -1011,9 +1018,18 @@ QString TdlgInputBox::rawValue(const Entry& e, QString* displayed) const
     QString v;
     switch (e.kind) {
     case Kind::Edit:
-    case Kind::File:
+    case Kind::File: {
         v = byColumn(static_cast<QLineEdit*>(e.ctrl)->text(), 0);
+        // A numeric entry's answer goes into SQL as an SQL number: "-500,5" under a
+        // decimal-comma locale is -500.5 there, never a text that matches nothing.
+        double number = 0;
+        if (m_parameterMode && e.ranged && toNumber(v, number)) {
+            if (displayed)
+                *displayed = v.trimmed();
+            return QString::number(number, 'f', QLocale::FloatingPointShortest);
+        }
         break;
+    }
     case Kind::Memo:
         v = byColumn(fromMemo(static_cast<QPlainTextEdit*>(e.ctrl)->toPlainText()), 0);
         break;
@@ -1295,17 +1311,15 @@ QStringList TdlgInputBox::ValueLines(bool skipEmpty) const
 namespace {
 
 // Where each "&...&" placeholder lies: [start, end) including both "&"; a final "&"
-// without partner is a placeholder of its own.
+// without partner opens none (LIKE '&%' stays as written).
 QList<std::pair<int, int>> placeholders(const QString& text)
 {
     QList<std::pair<int, int>> spans;
     int p = text.indexOf('&');
     while (p >= 0) {
         const int q = text.indexOf('&', p + 1);
-        if (q < 0) {
-            spans << std::pair<int, int>(p, p + 1);
+        if (q < 0)
             break;
-        }
         spans << std::pair<int, int>(p, q + 1);
         p = text.indexOf('&', q + 1);
     }
@@ -1370,7 +1384,7 @@ TParametersAnswer AskParameters(const QString& text, const QString& caption, con
             if (!safeValue(numberedValues[n - 1], insideLiteral(result, p, {}), placed)) {
                 dialogs().showError(owner, QStringLiteral("El valor '%1' no puede usarse en la sentencia fuera de comillas")
                                                .arg(numberedValues[n - 1]));
-                return {QString(), QString()};
+                return {QString(), QString(), true};
             }
             result.replace(p, key.size(), placed);
             p = result.indexOf(key, p + placed.size());
@@ -1387,7 +1401,7 @@ TParametersAnswer AskParameters(const QString& text, const QString& caption, con
     TdlgInputBox dlg(owner);
     dlg.setParameterMode(true);
     if (!dlg.Execute(caption, lines, {}, dataset, ioLabelsAbove))
-        return {QString(), QString()};
+        return {QString(), QString(), true};
     QString out;
     int from = 0;
     for (int j = 0; j < spans.size(); ++j) {
@@ -1397,7 +1411,7 @@ TParametersAnswer AskParameters(const QString& text, const QString& caption, con
         if (!safeValue(answer, insideLiteral(result, spans[j].first, spans), placed)) {
             dialogs().showError(owner, QStringLiteral("El valor '%1' no puede usarse en la sentencia fuera de comillas")
                                            .arg(dlg.GetInput(j)));
-            return {QString(), QString()};
+            return {QString(), QString(), true};
         }
         out += placed;
         from = spans[j].second;

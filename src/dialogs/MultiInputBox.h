@@ -70,6 +70,9 @@ public:
     // TInputOption bits.
     bool Execute(const QString& caption, const QStringList& lines, const QStringList& previousValues = {},
                  TQuery* dataset = nullptr, quint8 options = 0);
+    // The second half of Execute: shows the dialog built by Build (its controls possibly
+    // filled in by the caller) modally; true when the user accepted.
+    bool ShowBuilt();
     // The first half of Execute: build without showing.
     void Build(const QString& caption, const QStringList& lines, const QStringList& previousValues = {},
                TQuery* dataset = nullptr, quint8 options = 0);
@@ -134,14 +137,18 @@ private:
 };
 
 // The result of AskParameters: the expanded text ("" when the user cancelled or an answer
-// could not be placed safely) and the dialog's values summary.
+// could not be placed safely), the dialog's values summary, and whether the statement is
+// not to run at all (cancelled, or an answer refused): callers then leave everything as it was.
 struct TParametersAnswer {
     QString text;
     QString summary;
+    bool cancelled = false;
 };
 
 // Replaces "&1&", "&2&" ... by numberedValues, then asks for every remaining "&spec&"
 // placeholder in one dialog (options ioLabelsAbove) and puts each answer in, upper-cased.
+// A final "&" with no partner opens no placeholder and stays as written. The answer of a
+// numeric entry (an edit with a range) goes in as an SQL number, "." as decimal mark.
 // A value placed inside a quoted SQL literal has its quotes doubled; one placed outside a
 // literal must be a plain token (letters, digits and . , : / + - _, no "--"), otherwise
 // the statement is refused with a message and the text is "". Numbered values are placed

@@ -7,7 +7,9 @@
 #include "ProgramPrinter.h"
 #include "TfrmDefinePrintTable.h"
 
+#include "CancellableRun.h"
 #include "DataSetModel.h"
+#include "ElidedLabel.h"
 #include "DialogService.h"
 #include "EDBEngineError.h"
 #include "IniFile.h"
@@ -75,30 +77,6 @@ protected:
     }
 };
 
-// Input events held back from the windows while a statement runs.
-bool isUserInput(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString nameOf(const QString& line)
 {
     const int eq = line.indexOf(QLatin1Char('='));
@@ -134,38 +112,33 @@ QFrame* band(QWidget* parent, const char* name)
 } // namespace
 
 // One statement run of the window (opening the result or reopening it): while it lives the
-// query's progress handler lets window events through and stops the statement once the
-// user cancelled; the run button is disabled, the cancel button enabled, the caption reads
-// "Ejecutando consulta..." and the cursor is busy. Restores everything when it ends, thrown
-// out of or not.
+// shared CancellableRun holds input back and stops the statement once the user cancelled
+// (button, Esc, closing the window); the run button is disabled, the cancel button
+// enabled and the caption reads "Ejecutando consulta...". Restores everything when it
+// ends, thrown out of or not.
 class TfrmTableAdm::RunScope {
 public:
-    explicit RunScope(TfrmTableAdm* w) : m_w(w)
+    explicit RunScope(TfrmTableAdm* w) : m_w(w), m_run(w, w->btnCancelSQL, {w->QryData})
     {
-        m_w->m_running = true;
-        m_w->m_cancelRequested = false;
+        m_w->m_run = &m_run;
         m_w->sbtnExecSQL->setEnabled(false);
         m_w->btnCancelSQL->setEnabled(true);
         m_w->lblGridCaption->setText(kRunningText);
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        m_w->QryData->setProgressHandler([w] { return w->progressTick(); });
-        qApp->installEventFilter(m_w);
     }
     ~RunScope()
     {
-        qApp->removeEventFilter(m_w);
-        m_w->QryData->setProgressHandler({});
-        QApplication::restoreOverrideCursor();
         m_w->btnCancelSQL->setEnabled(false);
         m_w->sbtnExecSQL->setEnabled(true);
         m_w->lblGridCaption->setText(m_w->m_gridCaption);
-        m_w->m_running = false;
+        m_w->m_run = nullptr;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
+    CancellableRun& run() { return m_run; }
 
 private:
     TfrmTableAdm* m_w;
+    CancellableRun m_run;
 };
 
 TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
@@ -285,7 +258,7 @@ void TfrmTableAdm::createControls()
     DBNavigator2->setVisibleButtons({TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext,
                                      TDBNavigator::nbLast, TDBNavigator::nbRefresh});
     DBNavigator2->setDataSource(DSQryData);
-    lblGridCaption = new QLabel(panDBControls);
+    lblGridCaption = new ElidedLabel(panDBControls);
     lblGridCaption->setObjectName(QStringLiteral("lblGridCaption"));
     btnCancelSQL = new QPushButton(QStringLiteral("Cancelar consulta"), panDBControls);
     btnCancelSQL->setObjectName(QStringLiteral("btnCancelSQL"));
@@ -295,8 +268,7 @@ void TfrmTableAdm::createControls()
     connect(btnCancelSQL, &QPushButton::clicked, this, [this] { CancelQuery(); });
     panDBControls->layout()->addWidget(DBNavigator2);
     panDBControls->layout()->addWidget(btnCancelSQL);
-    panDBControls->layout()->addWidget(lblGridCaption);
-    static_cast<QHBoxLayout*>(panDBControls->layout())->addStretch(1);
+    static_cast<QHBoxLayout*>(panDBControls->layout())->addWidget(lblGridCaption, 1);
     panToolControl = band(central, "panToolControl");
     panToolControl->hide();
     row2->addWidget(panDBControls, 1);
@@ -355,13 +327,23 @@ void TfrmTableAdm::setGridCaption(const QString& caption)
 
 QString TfrmTableAdm::tableNameForDefault() const { return TblData->TableName(); }
 
-void TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableName, const QString& databaseName,
+bool TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableName, const QString& databaseName,
                                    const QString& sessionName, TScripFile* scripFile, const QString& section,
                                    quint8 flags, QMenuBar* menu, bool mdiChild, QWidget* toolControl)
 {
     // 0. Not while a statement of the window runs (only reachable from events let through
     //    by the progress handler): the query is in use.
-    if (m_running) return;
+    if (m_run) return false;
+    // The start SQL's parameters are asked first: cancelling them leaves the window as it was.
+    const QString sessionForLookups = sessionName.isEmpty() ? m_sessionName : sessionName;
+    TParametersAnswer startAnswer;
+    if (!scripFile) {
+        QryOperations->Close();
+        QryOperations->setSessionName(sessionForLookups);
+        QryOperations->setDatabaseName(databaseName);
+        startAnswer = AskParameters(section, QStringLiteral("Parametros"), {}, QryOperations, this);
+        if (startAnswer.cancelled) return false;
+    }
     // 1. Set up hidden (there are no MDI children here: mdiChild only decides whether the
     //    window is shown by this call).
     QApplication::processEvents();
@@ -379,14 +361,15 @@ void TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableN
     // 3. Data components.
     QryData->Close();
     TblData->Close();
-    if (!sessionName.isEmpty()) m_sessionName = sessionName;
+    m_sessionName = sessionForLookups;
     TblData->setDatabaseName(databaseName);
     TblData->setTableName(SqlDialect().driverName == QLatin1String("INTRBASE") ? tableName.toUpper() : tableName);
     QryOperations->Close();
     QryOperations->setSessionName(m_sessionName);
     QryOperations->setDatabaseName(databaseName);
 
-    // 4-6. Stored queries or the start SQL.
+    // 4-6. Stored queries or the start SQL (no SQL given: every record of the table). A
+    //      start SQL that fails leaves no window behind: it is not shown.
     m_scripFile = scripFile;
     m_sectionName = section;
     if (m_scripFile) {
@@ -394,13 +377,15 @@ void TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableN
         mnuPredefinedSQL->setVisible(true);
         panSQLnav->show();
     } else {
-        const TParametersAnswer answer =
-            AskParameters(m_sectionName, QStringLiteral("Parametros"), {}, QryOperations, this);
-        m_sectionName = answer.text.trimmed().isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(tableName)
-                                                        : answer.text;
-        ExecuteSelect(m_sectionName, answer.summary);
+        m_sectionName = startAnswer.text.trimmed().isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(tableName)
+                                                             : startAnswer.text;
+        const bool opened = ExecuteSelect(m_sectionName, startAnswer.summary);
         m_sectionName.clear();
         panSQLnav->hide();
+        if (!opened) {
+            if (wasVisible) show();
+            return false;
+        }
     }
 
     // 7. Menu and the caller's tool control.
@@ -423,6 +408,7 @@ void TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableN
         activateWindow();
         if (dbgrdResult->isVisibleTo(this)) dbgrdResult->setFocus();
     }
+    return true;
 }
 
 void TfrmTableAdm::LoadStoredQueries(const QString& section, const QString& defaultLine)
@@ -455,10 +441,10 @@ QString TfrmTableAdm::currentLine() const
 
 void TfrmTableAdm::sbtnExecSQLClick()
 {
-    if (m_running) return;
+    if (m_run) return;
     const QString sql = sqlOf(currentLine());
     const TParametersAnswer answer = AskParameters(sql, cboSelection->currentText(), {}, QryOperations, this);
-    if (answer.text.isEmpty()) return;
+    if (answer.cancelled || answer.text.isEmpty()) return;
     ExecuteSelect(answer.text, answer.summary);
     if (dbgrdResult->isVisible()) dbgrdResult->setFocus();
 }
@@ -467,7 +453,7 @@ bool TfrmTableAdm::ExecuteSelect(const QString& sql, const QString& captionSuffi
 {
     // 0. One statement at a time: a run asked for while one runs (events let through by the
     //    progress handler) is ignored.
-    if (m_running) return false;
+    if (m_run) return false;
     // 1. Only SELECT statements run here.
     if (!sql.trimmed().toUpper().startsWith(QLatin1String("SELECT "))) {
         dialogs().showWarning(this, QStringLiteral("NO se ejecuta. No es un comando SELECT, otros comandos se "
@@ -484,10 +470,14 @@ bool TfrmTableAdm::ExecuteSelect(const QString& sql, const QString& captionSuffi
     QryData->setSessionName(m_sessionName);
     QryData->setDatabaseName(TblData->DatabaseName());
     bool opened = false;
+    bool closing = false;
     {
         RunScope run(this);
-        opened = OpenSQL(*QryData, sql);
+        opened = OpenSQL(*QryData, sql, false);
+        closing = run.run().closeRequested();
     }
+    // A run cancelled by closing the window ends quietly: the window closes.
+    if (!opened && !closing) ShowLastSQLError();
     dbgrdResult->show();
     // 3. Caption and hint.
     const QString name = cboSelection->currentText();
@@ -508,7 +498,7 @@ bool TfrmTableAdm::ExecuteSelect(const QString& sql, const QString& captionSuffi
 
 void TfrmTableAdm::mnuEditNewSQLClick()
 {
-    if (m_running) return;
+    if (m_run) return;
     const QString selector = cboSelection->currentText();
     const QString sql = sqlOf(currentLine());
     TdlgInputBox* box = inputBox();
@@ -538,7 +528,7 @@ void TfrmTableAdm::mnuEditNewSQLClick()
         return;
     }
     const TParametersAnswer answer = AskParameters(newSql, QStringLiteral("Consulta SQL"), {}, QryOperations, this);
-    if (answer.text.isEmpty()) return;
+    if (answer.cancelled || answer.text.isEmpty()) return;
     ExecuteSelect(answer.text, answer.summary);
     setGridCaption(QStringLiteral("Consulta SQL. %1").arg(answer.summary));
 }
@@ -557,7 +547,7 @@ void TfrmTableAdm::FitWidthToColumns()
 
 void TfrmTableAdm::chkEditOnClick()
 {
-    if (m_running || !QryData->Active()) return;
+    if (m_run || !QryData->Active()) return;
     reopen([this] { QryData->setRequestLive(chkEditOn->isChecked()); });
 }
 
@@ -565,7 +555,7 @@ void TfrmTableAdm::ReopenQuery() { reopen({}); }
 
 void TfrmTableAdm::reopen(const std::function<void()>& whileClosed)
 {
-    if (m_running) return;
+    if (m_run) return;
     RunScope run(this);
     try {
         const QString key = QryData->Active() && !QryData->IsEmpty() && QryData->Fields(0)
@@ -577,7 +567,7 @@ void TfrmTableAdm::reopen(const std::function<void()>& whileClosed)
     } catch (const EDBEngineError& e) {
         // Cancelled while locating the record: the result read so far is cut short, so it
         // is closed rather than shown incomplete.
-        if (m_cancelRequested) QryData->Close();
+        if (run.run().cancelRequested()) QryData->Close();
         dialogs().showError(this, e.message());
     }
 }
@@ -623,58 +613,11 @@ void TfrmTableAdm::syncGridToCursor()
 
 void TfrmTableAdm::CancelQuery()
 {
-    if (m_running) m_cancelRequested = true;
-}
-
-// The query's progress handler during a run: lets pending events through (repaints, the
-// cancel button, Esc; other input is held back by filterInputWhileRunning) and answers
-// whether the user asked to stop.
-bool TfrmTableAdm::progressTick()
-{
-    if (!m_cancelRequested) {
-        const QScopedValueRollback<bool> pumping(m_pumping, true);
-        try {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        } catch (...) {
-            m_cancelRequested = true; // nothing may unwind through the engine's statement
-        }
-    }
-    return m_cancelRequested;
-}
-
-// While the progress handler processes events, the user's input reaches only the cancel
-// button and a modal dialog opened meanwhile; Esc anywhere in this window cancels (and so
-// never closes anything); any other input, to this window or another, is dropped.
-bool TfrmTableAdm::filterInputWhileRunning(QObject* watched, QEvent* event)
-{
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget) return event->type() == QEvent::Shortcut;   // window-level delivery goes on to the widget
-    if (widget == btnCancelSQL || btnCancelSQL->isAncestorOf(widget)) return false;
-    // A dialog another part of the program opened meanwhile (a timer's message) must be
-    // answerable, or neither it nor the statement could ever end.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && widget->window() == modal) return false;
-    if (event->type() == QEvent::KeyPress && widget->window() == this
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        CancelQuery();
-    // An accepted ShortcutOverride keeps the key from triggering a shortcut.
-    if (event->type() == QEvent::ShortcutOverride) event->accept();
-    return true;
-}
-
-void TfrmTableAdm::closeEvent(QCloseEvent* event)
-{
-    // Closing while a statement runs cancels it instead; the window stays open.
-    if (m_running) {
-        CancelQuery();
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
+    if (m_run) m_run->cancel();
 }
 
 bool TfrmTableAdm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_pumping && isUserInput(event)) return filterInputWhileRunning(watched, event);
     if (watched == cboSelection && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace qb {
 
+class CancellableRun;
 class IniFile;
 class TDataSource;
 class TDBGridEasy;
@@ -44,7 +45,10 @@ public:
     explicit TfrmTableAdm(QWidget* owner = nullptr, IniFile* settings = nullptr);
     ~TfrmTableAdm() override;
 
-    void ShowQueryWindow(const QString& caption, const QString& tableName, const QString& databaseName,
+    // Opens and shows the window; false when nothing is shown: the start SQL's parameters
+    // were cancelled (the window is left as it was) or the start SQL failed (its message
+    // was shown).
+    bool ShowQueryWindow(const QString& caption, const QString& tableName, const QString& databaseName,
                          const QString& sessionName, TScripFile* scripFile, const QString& section, quint8 flags,
                          QMenuBar* menu = nullptr, bool mdiChild = false, QWidget* toolControl = nullptr);
     // Runs a SELECT text in the result grid; any other text is refused with a message.
@@ -59,7 +63,7 @@ public:
     // when no statement runs.
     void CancelQuery();
     // True while a statement of the window runs (Running() windows ignore new runs).
-    bool Running() const { return m_running; }
+    bool Running() const { return m_run != nullptr; }
 
     // Event handlers (callable by tests as the user's actions run them).
     void sbtnExecSQLClick();
@@ -106,12 +110,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     class RunScope;
-    bool progressTick();
-    bool filterInputWhileRunning(QObject* watched, QEvent* event);
     void createControls();
     QString currentLine() const;
     QString tableNameForDefault() const;
@@ -129,9 +130,7 @@ private:
     QString m_gridCaption;
     QString m_sessionName;
     bool m_syncing = false;
-    bool m_running = false;           // a statement of the window runs (inside a RunScope)
-    bool m_cancelRequested = false;   // the user asked to stop it
-    bool m_pumping = false;           // the progress handler is processing events
+    CancellableRun* m_run = nullptr;  // the statement running now (inside a RunScope)
     QPointer<TdlgInputBox> m_inputBox;
 };
 

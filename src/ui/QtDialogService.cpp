@@ -8,7 +8,9 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 
 namespace qb {
@@ -101,7 +103,11 @@ bool QtDialogService::chooseFont(QWidget* parent, QFont& font)
 
 bool QtDialogService::printerSetup(QWidget* parent, QPrinter& printer)
 {
+    // A set-up, not a print job: the accepting button says so, and nothing is printed.
     QPrintDialog dlg(&printer, parent);
+    dlg.setWindowTitle(QStringLiteral("Configurar impresora"));
+    for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("Aceptar"));
     return dlg.exec() == QDialog::Accepted;
 }
 

@@ -44,6 +44,9 @@ void RestoreLayout(QWidget* window, const IniFile* settings, int defaultLeft, in
 {
     RestorePosition(window, settings, defaultLeft, defaultTop, section);
     RestoreSize(window, settings, section);
+    // A layout saved on another screen arrangement never leaves the window off screen.
+    if (settings)
+        FitToWorkArea(window);
 }
 
 void SavePosition(const QWidget* window, IniFile* settings, const QString& section)
@@ -87,7 +90,10 @@ void FitToWorkArea(QWidget* window)
 {
     if (!window)
         return;
-    QScreen* screen = window->screen();
+    // The screen under the window's centre; a window on no screen goes to its own one.
+    QScreen* screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen)
+        screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)

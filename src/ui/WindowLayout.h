@@ -23,6 +23,8 @@ void RestorePosition(QWidget* window, const IniFile* settings, int defaultLeft, 
                      const QString& section = QString());
 // Width and height default to the window's current ones.
 void RestoreSize(QWidget* window, const IniFile* settings, const QString& section = QString());
+// RestorePosition and RestoreSize, then FitToWorkArea: a restored window is always wholly
+// on a screen.
 void RestoreLayout(QWidget* window, const IniFile* settings, int defaultLeft, int defaultTop,
                    const QString& section = QString());
 void SavePosition(const QWidget* window, IniFile* settings, const QString& section = QString());
@@ -32,8 +34,8 @@ void SaveLayout(const QWidget* window, IniFile* settings, const QString& section
 // too wide or tall gets the area's size; left/top of the area moves right/down to its edge;
 // beyond its right/bottom edge moves back until the edges touch.
 QRect fitRectToArea(const QRect& window, const QRect& area);
-// Applies fitRectToArea to the window's frame against the available geometry of its
-// screen (the primary screen when it has none).
+// Applies fitRectToArea to the window's frame against the available geometry of the
+// screen under its centre (its own screen, or the primary one, when it lies on none).
 void FitToWorkArea(QWidget* window);
 
 // Removes row `row` (0-based): the rows after it move up one and the row count drops by

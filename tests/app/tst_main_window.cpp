@@ -13,6 +13,7 @@
 #include "TSession.h"
 #include "TTable.h"
 #include "TfrmOpenDBTable.h"
+#include "TfrmHelp.h"
 #include "TfrmMain.h"
 #include "TfrmSplashWindow.h"
 
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -427,7 +429,7 @@ void TestMainWindow::tableFromAnSQLiteAlias()
     m_main->sbtnLoadTableFromDataBaseClick();
     QCOMPARE(m_main->TblTable->DatabaseName(), QStringLiteral("CONTA"));
     QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("CUENTAS"));
-    QCOMPARE(m_main->DataPath, QStringLiteral("CONTA"));
+    QCOMPARE(m_main->DataPath, QStringLiteral("./"));   // an alias is no folder for the table dialog
     QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("2 Registros"));
     QCOMPARE(m_main->gridModel()->index(1, 1).data().toString(), QStringLiteral("Bancos"));
 
@@ -590,11 +592,12 @@ void TestMainWindow::helpEntriesOpenProjectDocuments()
     for (const char* f : {TfrmMain::kSqlTutorialFile, TfrmMain::kSqlReferenceFile})
         QVERIFY(test::writeFile(folder + QLatin1Char('/') + QLatin1String(f), "<html></html>"));
     m_main->mnuSQLHelp->trigger();
+    QVERIFY(m_main->helpWindow() && m_main->helpWindow()->isVisible());
+    QCOMPARE(m_main->helpWindow()->documentPath(), folder + QStringLiteral("/sql-tutorial.html"));
     m_main->LocalSQL1->trigger();
+    QCOMPARE(m_main->helpWindow()->documentPath(), folder + QStringLiteral("/sql-reference.html"));
     QDir(folder).removeRecursively();
-    QCOMPARE(opened.size(), 2);
-    QCOMPARE(opened[0], QUrl::fromLocalFile(folder + QStringLiteral("/sql-tutorial.html")));
-    QCOMPARE(opened[1], QUrl::fromLocalFile(folder + QStringLiteral("/sql-reference.html")));
+    QVERIFY(opened.isEmpty());   // shown by the program itself, no browser needed
 }
 
 void TestMainWindow::commandTextsHintsAndStates()
@@ -634,7 +637,9 @@ void TestMainWindow::screenshotOfSampleTable()
     const QString path = QFileInfo::exists(sample) ? QFileInfo(sample).absoluteFilePath() : table("CLIENTES.DBF");
     openOk(path);
     QCoreApplication::processEvents();
-    QCOMPARE(m_main->size(), QSize(586, 388));  // the window's design size holds its controls
+    // Without saved settings: three quarters of the work area.
+    const QRect area = m_main->screen()->availableGeometry();
+    QCOMPARE(m_main->size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
     QCOMPARE(m_main->gridModel()->rowCount(), m_main->TblTable->RecordCount());
     const QImage shot = m_main->grab().toImage();
     QVERIFY(!shot.isNull());

@@ -100,6 +100,8 @@ private slots:
     void askParameters_data();
     void askParameters();
     void askParametersCancelAndPlain();
+    void numericAnswersAreSqlNumbers_data();
+    void numericAnswersAreSqlNumbers();
     void screenshotEveryType();
 
 private:
@@ -680,13 +682,61 @@ void TestMultiInputBox::askParametersCancelAndPlain()
     });
     QCOMPARE(a.text, QString());
     QCOMPARE(a.summary, QString());
-    // A final "&" without partner is an empty definition line: a plain edit.
-    runDialog([&] { a = AskParameters("A &", "x"); return true; }, [](TdlgInputBox* dlg) {
+    QVERIFY(a.cancelled);
+    // A final "&" without partner opens no definition line: the text stays as written and
+    // no dialog comes up (a question would be refused by the seam).
+    {
+        ScriptedDialogService seam;
+        for (const QString text : {QString("WHERE CIUDAD LIKE '&%'"), QString("A &")}) {
+            a = AskParameters(text, "x");
+            QCOMPARE(a.text, text);
+            QVERIFY(!a.cancelled);
+        }
+        QVERIFY(seam.requests().isEmpty());
+    }
+    // After a placeholder, a lone "&" stays too.
+    runDialog([&] { a = AskParameters("WHERE C = '&Ciudad&' AND N LIKE 'A&%'", "x"); return true; }, [](TdlgInputBox* dlg) {
         QCOMPARE(dlg->InputCount(), 1);
-        typeInto(dlg->control(0), "b");
+        typeInto(dlg->control(0), "Loja");
         pressEnter(dlg);
     });
-    QCOMPARE(a.text, QString("A B"));
+    QCOMPARE(a.text, QString("WHERE C = 'LOJA' AND N LIKE 'A&%'"));
+}
+
+void TestMultiInputBox::numericAnswersAreSqlNumbers_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    const QString quoted = "WHERE SALDO = '&Saldo|0||e||-10000|10000&'";
+    const QString bare = "WHERE SALDO > &Saldo|0||e||-10000|10000&";
+    QTest::newRow("comma, in quotes") << "es_ES" << quoted << "-500,5" << "WHERE SALDO = '-500.5'";
+    QTest::newRow("comma, bare") << "es_ES" << bare << "-500,5" << "WHERE SALDO > -500.5";
+    QTest::newRow("grouping") << "es_ES" << "WHERE SALDO > &Saldo|0||e||0|100000&" << "12.345,5"
+                              << "WHERE SALDO > 12345.5";
+    QTest::newRow("point under C") << "C" << bare << "-500.5" << "WHERE SALDO > -500.5";
+    QTest::newRow("whole number") << "es_ES" << bare << "7000" << "WHERE SALDO > 7000";
+    // An entry without a range is text: what was typed goes in as it stands.
+    QTest::newRow("text entry") << "es_ES" << "WHERE NOTA = '&Nota&'" << "1,5" << "WHERE NOTA = '1,5'";
+}
+
+void TestMultiInputBox::numericAnswersAreSqlNumbers()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    TParametersAnswer a;
+    runDialog([&] { a = AskParameters(text, "x"); return true; }, [&](TdlgInputBox* dlg) {
+        typeInto(dlg->control(0), typed);
+        pressEnter(dlg);
+    });
+    QLocale::setDefault(before);
+    QCOMPARE(a.text, result);
+    QVERIFY(a.summary.contains(typed));
 }
 
 void TestMultiInputBox::screenshotEveryType()

@@ -17,6 +17,7 @@
 #include "TScripFile.h"
 #include "TTable.h"
 #include "TableAdm.h"
+#include "ElidedLabel.h"
 #include "TableDriver.h"
 #include "TfrmMain.h"
 
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,7 +103,8 @@ private slots:
     void selectOnlyRule();
     void hiddenSecondStatementNeverRuns();
     void engineErrorLeavesWindowUsable();
-    void startSqlCancelledShowsAllRecords();
+    void startSqlCancelledLeavesWindowAsItWas();
+    void longCaptionElidedWithoutWideningTheWindow();
     void missingSectionGetsDefaultLine();
     void storedQueriesEditedAndReadBack();
     void overwriteNeedsConfirmation();
@@ -280,13 +283,32 @@ void TestTableAdm::engineErrorLeavesWindowUsable()
     QCOMPARE(w->QryData->RecordCount(), 4);
 }
 
-void TestTableAdm::startSqlCancelledShowsAllRecords()
+void TestTableAdm::startSqlCancelledLeavesWindowAsItWas()
 {
-    // A start SQL with a parameter: cancelling its dialog shows the whole table.
+    // A start SQL with a parameter: cancelling its dialog runs nothing and changes nothing.
+    const QString filtered = QStringLiteral("SELECT * FROM CLIENTES WHERE CIUDAD = '&Ciudad&'");
+    auto fresh = std::make_unique<TfrmTableAdm>(nullptr, SharedIni());
     onDialog([](TdlgInputBox* dlg) { QCOMPARE(dlg->windowTitle(), QStringLiteral("Parametros")); });
-    auto w = window(0, QStringLiteral("SELECT * FROM CLIENTES WHERE CIUDAD = '&Ciudad&'"));
-    QCOMPARE(w->CurrentSQL(), QStringLiteral("SELECT * FROM CLIENTES"));
-    QCOMPARE(w->QryData->RecordCount(), 4);
+    QVERIFY(!fresh->ShowQueryWindow(QStringLiteral("Consulta"), QStringLiteral("CLIENTES"), m_data->path(), QString(),
+                                    nullptr, filtered, 0));
+    QVERIFY(!fresh->isVisible());
+    QVERIFY(!fresh->QryData->Active());
+
+    auto w = window(0, QStringLiteral("SELECT * FROM CLIENTES WHERE CODIGO < 4"));
+    QCOMPARE(w->QryData->RecordCount(), 3);
+    const QString caption = w->lblGridCaption->text();
+    onDialog([](TdlgInputBox*) {});
+    QVERIFY(!w->ShowQueryWindow(QStringLiteral("Otra"), QStringLiteral("CLIENTES"), m_data->path(), QString(), nullptr,
+                                filtered, 0));
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Consulta"));
+    QCOMPARE(w->CurrentSQL(), QStringLiteral("SELECT * FROM CLIENTES WHERE CODIGO < 4"));
+    QCOMPARE(w->QryData->RecordCount(), 3);
+    QCOMPARE(w->lblGridCaption->text(), caption);
+    // No SQL at all: every record of the table.
+    auto all = window(0, QString());
+    QCOMPARE(all->CurrentSQL(), QStringLiteral("SELECT * FROM CLIENTES"));
+    QCOMPARE(all->QryData->RecordCount(), 4);
 
     onDialog([](TdlgInputBox* dlg) { setEntry(dlg, 0, QStringLiteral("lima")); accept(dlg); });
     auto w2 = window(0, QStringLiteral("SELECT * FROM CLIENTES WHERE CIUDAD = '&Ciudad&'"));
@@ -454,6 +476,41 @@ void TestTableAdm::layoutRemembered()
     }
     auto w = window(0);
     QCOMPARE(w->size(), QSize(500, 300));
+    // Saved on a screen arrangement that is gone: restored inside this screen's work area.
+    SharedIni()->writeInteger(QStringLiteral("frmTableAdm"), QStringLiteral("Left"), -258);
+    SharedIni()->writeInteger(QStringLiteral("frmTableAdm"), QStringLiteral("Width"), 5000);
+    TfrmTableAdm again(nullptr, SharedIni());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(again.x() >= area.left());
+    QVERIFY(again.frameGeometry().right() <= area.right());
+}
+
+void TestTableAdm::longCaptionElidedWithoutWideningTheWindow()
+{
+    // A statement far wider than the screen: shown cut, whole in the tooltip, and the
+    // window can still be as narrow as its controls.
+    QString sql = QStringLiteral("SELECT CODIGO, NOMBRE, CIUDAD FROM CLIENTES WHERE ");
+    for (int i = 0; i < 40; ++i) sql += QStringLiteral("NOMBRE <> 'nadie %1' AND ").arg(i);
+    sql += QStringLiteral("CODIGO > 0");
+    TfrmMain main;
+    QVERIFY(main.OpenTable(m_data->filePath(QStringLiteral("CLIENTES.DBF")), QString()));
+    onDialog([&](TdlgInputBox* dlg) {
+        setEntry(dlg, 0, sql);
+        accept(dlg);
+    });
+    main.sbtnSQLQueryClick();
+    QPointer<TfrmTableAdm> w = main.lastQueryWindow();
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    const QRect area = w->screen()->availableGeometry();
+    QVERIFY2(w->minimumSizeHint().width() < 700, qPrintable(QString::number(w->minimumSizeHint().width())));
+    QVERIFY(w->frameGeometry().right() <= area.right());
+    QCOMPARE(w->lblGridCaption->text(), sql);
+    QCOMPARE(w->lblGridCaption->toolTip(), sql);
+    const QString shown = static_cast<ElidedLabel*>(w->lblGridCaption)->shownText();
+    QVERIFY(shown.endsWith(QStringLiteral("…")));
+    QVERIFY(sql.startsWith(shown.chopped(1)));
+    w->close();
 }
 
 void TestTableAdm::fitWidthToColumns()
