@@ -117,6 +117,7 @@ private slots:
     void everyEnabledCommandOfTheMainWindowDoesSomething();
     void everyEnabledCommandOfTheQueryWindowDoesSomething();
     void usarIndiceFollowsAUserSortOrder();
+    void countFollowsTheRowsShownAfterARefusedFilter_data();
     void countFollowsTheRowsShownAfterARefusedFilter();
     void aliasDialogTellsTablesApartAndKeepsTheDataFolder();
     void helpShowsInItsOwnWindow();
@@ -261,15 +262,24 @@ void TestMainCommands::usarIndiceFollowsAUserSortOrder()
     QCOMPARE(w.gridModel()->index(0, 0).data().toInt(), 1);
 }
 
+void TestMainCommands::countFollowsTheRowsShownAfterARefusedFilter_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("unfinished") << "CODIGO <= ";
+    QTest::newRow("unknown field") << "NADA = 1";
+    QTest::newRow("text against number") << "CODIGO = 'x'";
+}
+
 void TestMainCommands::countFollowsTheRowsShownAfterARefusedFilter()
 {
+    QFETCH(QString, refused);
     TfrmMain w;
     w.show();
     QVERIFY(w.OpenTable(table(QStringLiteral("CLIENTES.DBF")), QString()));
     m_dialogs->answerInput(QStringLiteral("CODIGO <= 5"));
     w.FiltrodeUsuario1Click();
     QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("5 Registros"));
-    m_dialogs->answerInput(QStringLiteral("CODIGO <= "));
+    m_dialogs->answerInput(refused);
     m_dialogs->answerButton(QMessageBox::Ok);
     w.FiltrodeUsuario1Click();
     QCOMPARE(m_dialogs->lastRequest().icon, QMessageBox::Critical);
