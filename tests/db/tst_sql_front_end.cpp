@@ -219,7 +219,7 @@ void TestSqlFrontEnd::limits_data()
     QTest::newRow("doubling text") << "WITH RECURSIVE r(n,s) AS (SELECT 1,'x' UNION ALL SELECT n+1, s||s FROM r WHERE n<40) "
                                       "SELECT max(length(s)) FROM r" << "supera el tamaño máximo";
     QTest::newRow("huge blob") << "SELECT length(zeroblob(200000000))" << "supera el tamaño máximo";
-    QTest::newRow("huge replace") << "SELECT length(replace(hex(zeroblob(40000000)), '00', 'xyz'))" << "supera el tamaño máximo";
+    QTest::newRow("huge hex") << "SELECT length(hex(zeroblob(60000000)))" << "supera el tamaño máximo";
     QTest::newRow("fts3_tokenizer") << "SELECT hex(fts3_tokenizer('simple'))" << "las consultas no admiten";
     QTest::newRow("load_extension") << "SELECT load_extension('/tmp/x.so')" << "las consultas no admiten";
     QTest::newRow("pragma table") << "SELECT * FROM pragma_table_info('CUENTAS.DBF')" << "las consultas no admiten";
@@ -237,7 +237,7 @@ void TestSqlFrontEnd::limits()
     const QString error = errorOf([&] { select(m_dir.path(), sql); });
     SqlSession::setRecursiveStepBudget(SqlSession::kRecursiveStepBudget);
     QVERIFY2(error.contains(message), qPrintable(error));
-    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed()))); // sanitizer builds included
 }
 
 void TestSqlFrontEnd::reachableBuiltins()
