@@ -379,11 +379,13 @@ bool TfrmTableAdm::ShowQueryWindow(const QString& caption, const QString& tableN
     } else {
         m_sectionName = startAnswer.text.trimmed().isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(tableName)
                                                              : startAnswer.text;
+        // Shown while it runs, so that "Cancelar consulta" and Esc can reach it.
+        panSQLnav->hide();
+        if (!mdiChild) show();
         const bool opened = ExecuteSelect(m_sectionName, startAnswer.summary);
         m_sectionName.clear();
-        panSQLnav->hide();
         if (!opened) {
-            if (wasVisible) show();
+            if (!wasVisible) hide();
             return false;
         }
     }

@@ -94,6 +94,7 @@ private slots:
     void runStoppedWhileTheWindowResponds();
     void consultaSqlLeavesNoWindowBehind_data();
     void consultaSqlLeavesNoWindowBehind();
+    void queryWindowShownWhileItsStatementRuns();
     void typedStatementComesBackWhole();
     void gridKeepsItsColumnWidths();
     void sigtermDuringARunEndsTheProgram_data();
@@ -215,6 +216,31 @@ void TestLongStatements::consultaSqlLeavesNoWindowBehind()
     } else {
         QVERIFY(!m_main->lastQueryWindow());
     }
+}
+
+void TestLongStatements::queryWindowShownWhileItsStatementRuns()
+{
+    // A slow SELECT from "Consulta SQL" opens its query window at once; Esc there stops it,
+    // and the cancelled window is not left behind.
+    m_dialogs->answerButton(QMessageBox::Ok);
+    bool visibleWhileRunning = false;
+    onDialog([&](TdlgInputBox* dlg) {
+        qobject_cast<QPlainTextEdit*>(dlg->control(0))->setPlainText(kSlowSelect);
+        QTimer::singleShot(400, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* q = qobject_cast<TfrmTableAdm*>(w); q && q->Running()) {
+                    visibleWhileRunning = q->isVisible() && q->btnCancelSQL->isEnabled();
+                    QTest::keyClick(q, Qt::Key_Escape);
+                }
+        });
+        dlg->okButton()->click();
+    });
+    const int before = queryWindows();
+    m_main->sbtnSQLQueryClick();
+    QVERIFY(visibleWhileRunning);
+    QVERIFY(m_dialogs->lastRequest().text.contains(kCancelled));
+    QCoreApplication::processEvents();
+    QCOMPARE(queryWindows(), before);
 }
 
 void TestLongStatements::typedStatementComesBackWhole()
