@@ -39,6 +39,9 @@ QWidget* FieldEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         memo->setObjectName(QStringLiteral("memoEditor"));
         memo->setTabChangesFocus(true);
         memo->setToolTip(QStringLiteral("Intro: nueva línea; Ctrl+Intro: aceptar; Esc: deshacer"));
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+            if (!m_settingEditorData && memo == m_editor) emit editorEdited(m_editorIndex);
+        });
         editor = memo;
     } else if (def->type == ftDate) {
         editor = new DateFieldEditor(parent);
@@ -48,6 +51,12 @@ QWidget* FieldEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVi
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems({QString(), logicalText(true), logicalText(false)});
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this, combo] {
+            if (combo == m_editor) emit editorEdited(m_editorIndex);
+        });
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            if (combo == m_editor) emit editorEdited(m_editorIndex);
+        });
         editor = combo;
     } else {
         auto* line = new QLineEdit(parent);
@@ -60,6 +69,13 @@ QWidget* FieldEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVi
                 line->setToolTip(QStringLiteral("%1: hasta %2 bytes").arg(def->name).arg(def->size));
         }
         editor = line;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // The date editor's calendar sets its text as the user's choice as well.
+        const auto edited = qobject_cast<DateFieldEditor*>(line) ? &QLineEdit::textChanged : &QLineEdit::textEdited;
+        connect(line, edited, this, [this, line] {
+            if (!m_settingEditorData && line == m_editor) emit editorEdited(m_editorIndex);
+        });
     }
     editor->setAutoFillBackground(true);
     m_editor = editor;
@@ -90,14 +106,18 @@ void FieldEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     } else {
         text = qb::editorText(index.data(Qt::EditRole), *def, QLocale());
     }
+    m_settingEditorData = true;
     if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
         memo->setPlainText(text);
         memo->moveCursor(QTextCursor::End);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setEditText(text);
+        // A key typed over the cell replaces the word, as in the other line editors.
+        combo->lineEdit()->selectAll();
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
     }
+    m_settingEditorData = false;
 }
 
 void FieldEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

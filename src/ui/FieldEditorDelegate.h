@@ -46,6 +46,8 @@ signals:
     void inputRefused(const QModelIndex& index, const QString& message) const;
     // Esc was pressed in an editor: the cell is reverted, and the owner reverts the record.
     void escapePressed() const;
+    // The user changed the text of the editor of `index` (typed, pasted or picked a value).
+    void editorEdited(const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -57,6 +59,7 @@ private:
     mutable QPersistentModelIndex m_refusedIndex;
     mutable QString m_refusedText;
     mutable bool m_committing = false;
+    mutable bool m_settingEditorData = false;
 };
 
 } // namespace qb

@@ -28,6 +28,7 @@ GridEditSession::GridEditSession(QTableView* view, DataSetModel* model, TDataSou
     connect(source, &TDataSource::dataSetChanged, this, &GridEditSession::updateCodePage);
     connect(m_delegate, &FieldEditorDelegate::inputRefused, this, &GridEditSession::inputRefused);
     connect(m_delegate, &FieldEditorDelegate::escapePressed, this, &GridEditSession::cancelRecord);
+    connect(m_delegate, &FieldEditorDelegate::editorEdited, this, &GridEditSession::startEditing);
     updateCodePage();
 }
 
@@ -192,9 +193,24 @@ void GridEditSession::editNewRecord()
     if (m_view->editTriggers() != QAbstractItemView::NoEditTriggers) m_view->edit(cell);
 }
 
+void GridEditSession::startEditing(const QModelIndex& index)
+{
+    // The first change typed into a cell puts its record in edit, so ✓ and ✗ answer while
+    // the text is still in the editor.
+    TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    if (!ds || !ds->Active() || ds->State() != dsBrowse || !index.isValid() || m_delegate->committing()) return;
+    try {
+        if (ds->currentRow() != index.row()) ds->setRecNo(index.row() + 1);
+        ds->Edit();
+    } catch (const EDBEngineError& e) {
+        dialogs().showError(m_view ? m_view->window() : nullptr, e.message());
+    }
+}
+
 void GridEditSession::inputRefused(const QModelIndex& index, const QString& message)
 {
     const QPersistentModelIndex cell(index);
+    startEditing(index);  // the refused text is a change waiting in the record
     dialogs().showError(m_view ? m_view->window() : nullptr, message);
     if (m_committingOnly) return;  // the editor stays open; commitOpenEditor keeps it
     // The view closes the editor after this: open it again on the same cell with the text.

@@ -50,6 +50,7 @@ private:
     void stateChanged();
     void editNewRecord();
     void inputRefused(const QModelIndex& index, const QString& message);
+    void startEditing(const QModelIndex& index);
     void reopenEditor(const QModelIndex& index);
     void closeOpenEditor();
     void updateCodePage();

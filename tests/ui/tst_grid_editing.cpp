@@ -156,6 +156,8 @@ private slots:
     void memoEditorTakesSeveralLines();
     void gridShowsFourDigitYearsAndDeclaredDecimals();
     void editsStayInTheBufferUntilPostedOrCancelled();
+    void typingOverACellEnablesPostAndCancel_data();
+    void typingOverACellEnablesPostAndCancel();
     void newRecordShowsAsLastRowAndOnlyItTakesTheEdits();
     void editorScreenshots();
 
@@ -511,6 +513,64 @@ void TestGridEditing::editsStayInTheBufferUntilPostedOrCancelled()
     }
     QCOMPARE(storedValue(folder, "CLIENTES.DBF", 3, "CIUDAD").toString().trimmed(), QStringLiteral("Huesca"));
     QCOMPARE(storedCount(folder, "CLIENTES.DBF"), 300);
+}
+
+// A key typed over a cell starts a new text in its editor (the cell's word is replaced, the
+// logical one included) and puts the record in edit at once: ✓ and ✗, clicked while the text
+// is still in the editor, write it or drop it.
+void TestGridEditing::typingOverACellEnablesPostAndCancel_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("text") << "NOMBRE" << "Nuevo nombre" << QVariant(QStringLiteral("Nuevo nombre"));
+    QTest::newRow("number") << "SALDO" << "1234.5" << QVariant(1234.5);
+    QTest::newRow("date") << "ALTA" << "15/3/24" << QVariant(QDate(2024, 3, 15));
+    QTest::newRow("logical") << "ACTIVO" << "no" << QVariant(false);  // record 1 is true
+    QTest::newRow("memo") << "NOTAS" << "Nota" << QVariant(QStringLiteral("Nota"));
+}
+
+void TestGridEditing::typingOverACellEnablesPostAndCancel()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QLocale::setDefault(QLocale(QStringLiteral("es_ES")));
+    const QString folder = copySamples();
+    const QVariant before = storedValue(folder, "CLIENTES.DBF", 1, field);
+    QVERIFY(before != stored);
+    {
+        GridWindow g(folder, "CLIENTES.DBF");
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const int column = g.table.FieldByName(field)->Index();
+        QToolButton* post = g.nav->button(TDBNavigator::nbPost);
+        QToolButton* cancel = g.nav->button(TDBNavigator::nbCancel);
+        auto typeOver = [&] {
+            g.view->setCurrentIndex(g.model->index(0, column));
+            g.view->setFocus();
+            QTest::keyClick(g.view, typed.at(0).toLatin1());
+            QWidget* editor = g.editor();
+            QVERIFY(editor);
+            typeKeys(keyTarget(editor), typed.mid(1));
+            QCOMPARE(FieldEditorDelegate::editorText(editor), typed);
+            QCOMPARE(g.table.State(), dsEdit);
+            QVERIFY(post->isEnabled());
+            QVERIFY(cancel->isEnabled());
+        };
+        typeOver();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!g.editor());
+        QCOMPARE(g.table.State(), dsBrowse);
+        QCOMPARE(storedValue(folder, "CLIENTES.DBF", 1, field), before);
+        typeOver();
+        QTest::mouseClick(post, Qt::LeftButton);
+        QVERIFY(!g.editor());
+        QCOMPARE(g.table.State(), dsBrowse);
+    }
+    QVariant now = storedValue(folder, "CLIENTES.DBF", 1, field);
+    if (stored.typeId() == QMetaType::QString) now = now.toString().trimmed();
+    QCOMPARE(now, stored);
 }
 
 // "+" on the Paradox sample: the new row appears last, in view, with CODIGO in edit; what is
