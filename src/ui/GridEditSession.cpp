@@ -212,6 +212,10 @@ void GridEditSession::inputRefused(const QModelIndex& index, const QString& mess
     const QPersistentModelIndex cell(index);
     startEditing(index);  // the refused text is a change waiting in the record
     dialogs().showError(m_view ? m_view->window() : nullptr, message);
+    // The message box had the window's activation: take it back, so the keyboard goes on in
+    // the editor and, once the cell is accepted, in the grid (without a window manager to
+    // hand it back, it stayed nowhere and the arrow keys did nothing).
+    if (m_view) m_view->window()->activateWindow();
     if (m_committingOnly) return;  // the editor stays open; commitOpenEditor keeps it
     // The view closes the editor after this: open it again on the same cell with the text.
     QMetaObject::invokeMethod(this, [this, cell] { reopenEditor(cell); }, Qt::QueuedConnection);

@@ -135,6 +135,25 @@ qint64 storedCount(const QString& folder, const QString& tableName)
     return t.RecordCount();
 }
 
+// Answers like ScriptedDialogService, and takes the window's activation away while a message
+// is up, as a real message box does (and without a window manager, nothing gives it back).
+class ActivationTakingDialogs : public ScriptedDialogService {
+public:
+    QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                           const QString& text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) override
+    {
+        {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            QTest::qWaitForWindowActive(&box);
+        }
+        QCoreApplication::processEvents();
+        return ScriptedDialogService::messageBox(parent, icon, title, text, buttons, defaultButton);
+    }
+};
+
 QLocale localeNamed(const QString& name) { return name == QLatin1String("C") ? QLocale::c() : QLocale(name); }
 
 } // namespace
@@ -310,11 +329,14 @@ void TestGridEditing::typedDates()
         QVERIFY(after.isNull() || !after.isValid());
 }
 
-// After a refused value the text is in the editor of the same cell and the keyboard focus
-// is in the grid, also when the user had clicked another row; nothing was written.
+// After a refused value (its message box took the window's activation) the text is in the
+// editor of the same cell and the keyboard focus is in the grid, also when the user had
+// clicked another row; nothing was written.
 void TestGridEditing::refusedTextStaysInTheEditorWithTheFocus()
 {
     QLocale::setDefault(QLocale(QStringLiteral("es_ES")));
+    m_dialogs.reset();
+    m_dialogs = std::make_unique<ActivationTakingDialogs>();
     const QString folder = copySamples();
     GridWindow g(folder, "CLIENTES.DBF");
     g.show();
@@ -332,10 +354,20 @@ void TestGridEditing::refusedTextStaysInTheEditorWithTheFocus()
     QCOMPARE(FieldEditorDelegate::editorText(g.editor()), QStringLiteral("12 euros"));
     QVERIFY(QApplication::focusWidget());
     QVERIFY(g.view->isAncestorOf(QApplication::focusWidget()));
-    // Corrected in place, it is taken.
+    // Refused again with Enter, then corrected in place: it is taken, and the keyboard goes
+    // on in the grid (Down moves to the next row, which writes the record).
+    typeKeys(keyTarget(g.editor()), QStringLiteral("!"));
+    m_dialogs->answerButton(QMessageBox::Ok);
+    pressEnter(keyTarget(g.editor()));
+    QCOMPARE(m_dialogs->countOf(ScriptedDialogService::Kind::Message), 2);
+    QVERIFY(g.editor());
+    QCOMPARE(QApplication::focusWidget(), keyTarget(g.editor()));
     replaceText(g.editor(), QStringLiteral("12"));
-    pressEnter(g.editor());
-    g.nav->BtnClick(TDBNavigator::nbPost);
+    pressEnter(keyTarget(g.editor()));
+    QVERIFY(!g.editor());
+    QCOMPARE(QApplication::focusWidget(), g.view);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(g.view->currentIndex().row(), 1);
     QCOMPARE(storedValue(folder, "CLIENTES.DBF", 1, "SALDO").toDouble(), 12.0);
 }
 
