@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -107,6 +108,7 @@ void TextDriver::reset()
     m_cachedPhys = -1;
     m_cachedValues.clear();
     m_changedLines.clear();
+    m_deletedSlots.clear();
 }
 
 void TextDriver::close()
@@ -126,13 +128,32 @@ void TextDriver::setBulkMode(bool on)
     TableDriver::setBulkMode(on);
 }
 
+qint64 TextDriver::slotOf(qint64 phys) const
+{
+    if (m_deletedSlots.isEmpty()) return phys;
+    // The k-th deleted slot has m_deletedSlots[k] - k records before it; the record's slot is
+    // its number plus the deleted slots with no more than phys records before them.
+    qsizetype lo = 0, hi = m_deletedSlots.size();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (m_deletedSlots[mid] - mid <= phys) lo = mid + 1;
+        else hi = mid;
+    }
+    return phys + lo;
+}
+
 QByteArray TextDriver::contentsWithChanges() const
 {
-    const qint64 count = physicalCount();
+    const qint64 count = slotCount();
     QByteArray out;
     out.reserve(m_data.size() + 1024);
     out += QByteArrayView(m_data).first(m_lineStart.isEmpty() ? m_data.size() : m_lineStart.first());
+    auto deleted = m_deletedSlots.cbegin();
     for (qint64 i = 0; i < count; ++i) {
+        if (deleted != m_deletedSlots.cend() && *deleted == i) {
+            ++deleted;
+            continue;
+        }
         const auto it = m_changedLines.constFind(i);
         if (it != m_changedLines.cend()) out += *it + kEol;
         else out += QByteArrayView(m_data).sliced(m_lineStart[i], m_lineStart[i + 1] - m_lineStart[i]);
@@ -143,19 +164,21 @@ QByteArray TextDriver::contentsWithChanges() const
 
 void TextDriver::foldChangedLines()
 {
-    if (m_changedLines.isEmpty()) return;
+    if (m_changedLines.isEmpty() && m_deletedSlots.isEmpty()) return;
     m_data = contentsWithChanges();
     m_changedLines.clear();
+    m_deletedSlots.clear();
     indexLines();
 }
 
 void TextDriver::flushPending()
 {
-    if (!m_changedLines.isEmpty()) {
-        // One rewrite for every line changed in bulk mode (appended lines included).
-        const QByteArray contents = contentsWithChanges();
+    if (!m_changedLines.isEmpty() || !m_deletedSlots.isEmpty()) {
+        // One rewrite for every line changed or deleted in bulk mode (appended lines included).
+        // On failure the file is untouched and the changes stay in memory.
+        rewrite(contentsWithChanges());
         m_changedLines.clear();
-        rewrite(contents);
+        m_deletedSlots.clear();
         return;
     }
     if (m_pending.isEmpty()) return;
@@ -335,11 +358,12 @@ void TextDriver::indexLines()
 
 QByteArray TextDriver::lineBytes(qint64 phys) const
 {
+    const qint64 slot = slotOf(phys);
     if (!m_changedLines.isEmpty()) {
-        const auto it = m_changedLines.constFind(phys);
+        const auto it = m_changedLines.constFind(slot);
         if (it != m_changedLines.cend()) return *it;
     }
-    qsizetype b = m_lineStart[phys], e = m_lineStart[phys + 1];
+    qsizetype b = m_lineStart[slot], e = m_lineStart[slot + 1];
     if (e > b && m_data[e - 1] == '\n') --e;
     if (e > b && m_data[e - 1] == '\r') --e;
     return QByteArray::fromRawData(m_data.constData() + b, e - b);
@@ -560,7 +584,7 @@ void TextDriver::updateRecord(qint64 phys, const RecordValues& values)
         throw EDBEngineError(QStringLiteral("No se puede modificar el registro %1 de la tabla %2: no existe").arg(phys).arg(m_path));
     const QByteArray line = encodeRecord(values);
     if (m_bulk) {
-        m_changedLines.insert(phys, line);
+        m_changedLines.insert(slotOf(phys), line);
         m_cachedPhys = -1;
         growSizes(values);
         return;
@@ -611,6 +635,13 @@ void TextDriver::deleteRecord(qint64 phys)
     requireWritable("borrar un registro");
     if (phys < 0 || phys >= physicalCount())
         throw EDBEngineError(QStringLiteral("No se puede borrar el registro %1 de la tabla %2: no existe").arg(phys).arg(m_path));
+    if (m_bulk) {
+        const qint64 slot = slotOf(phys);
+        m_deletedSlots.insert(std::upper_bound(m_deletedSlots.begin(), m_deletedSlots.end(), slot), slot);
+        m_changedLines.remove(slot);
+        m_cachedPhys = -1;
+        return;
+    }
     foldChangedLines();
     QByteArray contents = m_data.left(m_lineStart[phys]);
     contents += QByteArrayView(m_data).sliced(m_lineStart[phys + 1]);
@@ -621,6 +652,7 @@ void TextDriver::emptyTable()
 {
     requireWritable("vaciar");
     m_changedLines.clear();
+    m_deletedSlots.clear();
     rewrite(m_data.left(m_bodyStart));
 }
 

@@ -25,7 +25,7 @@ public:
     TableInfo info() const override { return m_info; }
     QStringList warnings() const override { return m_warnings; }
 
-    qint64 physicalCount() const override { return m_lineStart.isEmpty() ? 0 : m_lineStart.size() - 1; }
+    qint64 physicalCount() const override { return slotCount() - m_deletedSlots.size(); }
     bool isDeleted(qint64) const override { return false; }
     // Not thread-safe: keeps the last parsed line in a one-line cache.
     QVariant value(qint64 phys, int field) const override;
@@ -37,7 +37,8 @@ public:
     void deleteRecord(qint64 phys) override;
     bool deletesPhysically() const override { return true; }
     void emptyTable() override;
-    // Bulk mode collects appended lines and writes them in large pieces (one fsync each).
+    // Bulk mode collects appended lines and writes them in large pieces (one fsync each);
+    // updated and deleted lines wait in memory for one rewrite when bulk mode ends.
     void setBulkMode(bool on) override;
 
     // Path of the .SCH file in use; empty for a table without schema.
@@ -95,8 +96,13 @@ private:
     QByteArray m_pending;      // appended lines not yet written (bulk mode)
     // Bulk mode: updated lines (without line end) by slot, written by one rewrite at the end.
     QHash<qint64, QByteArray> m_changedLines;
+    // Bulk mode: deleted slots, ascending. A slot is a line of m_data (an index of m_lineStart);
+    // record numbers skip the deleted slots, as if their lines were already gone.
+    QVector<qint64> m_deletedSlots;
+    qint64 slotCount() const { return m_lineStart.isEmpty() ? 0 : m_lineStart.size() - 1; }
+    qint64 slotOf(qint64 phys) const;
     void flushPending();
-    // m_data with the changed lines in place (nothing written).
+    // m_data with the changed lines in place and the deleted ones left out (nothing written).
     QByteArray contentsWithChanges() const;
     void foldChangedLines();
     // Appends bytes to the file and syncs it; on failure the file is cut back.
