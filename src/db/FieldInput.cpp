@@ -114,10 +114,19 @@ FieldInput parseText(const QString& text, const FieldDef& def, const CodePage* c
     if (codePage) {
         bool lossless = true;
         codePage->encode(value, &lossless);
-        if (!lossless)
+        if (!lossless) {
+            // Name the characters, so the user knows what to change in a long text.
+            QStringList lost;
+            for (char32_t c : value.toUcs4()) {
+                const QString one = QString::fromUcs4(&c, 1);
+                bool fits = true;
+                codePage->encode(one, &fits);
+                if (!fits && !lost.contains(one)) lost << one;
+            }
             return refuse(QStringLiteral("El texto del campo %1 tiene caracteres que la página de códigos "
-                                         "de la tabla (%2) no puede guardar")
-                              .arg(def.name, codePage->name()));
+                                         "de la tabla (%2) no puede guardar: %3")
+                              .arg(def.name, codePage->name(), lost.join(QLatin1Char(' '))));
+        }
     }
     if (isStringType(def.type) && def.size > 0) {
         QString stored = value;

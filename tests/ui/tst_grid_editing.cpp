@@ -171,6 +171,8 @@ private slots:
     void refusedTextStaysInTheEditorWithTheFocus();
     void textsCountBytesOfTheTablesCodePage_data();
     void textsCountBytesOfTheTablesCodePage();
+    void charactersTheCodePageCannotStoreAreNamed_data();
+    void charactersTheCodePageCannotStoreAreNamed();
     void logicalWordsInGridAndEditor();
     void memoEditorTakesSeveralLines();
     void gridShowsFourDigitYearsAndDeclaredDecimals();
@@ -420,6 +422,43 @@ void TestGridEditing::textsCountBytesOfTheTablesCodePage()
     }
     QCOMPARE(storedValue(folder, "NOMBRES.DBF", 1, "NOMBRE").toString().trimmed(),
              fits ? typed : QStringLiteral("Muñoz Pe"));
+}
+
+// The dBASE sample is in Windows-1252: a text or memo with letters it has no byte for is
+// refused with a message naming them, and stays in the editor.
+void TestGridEditing::charactersTheCodePageCannotStoreAreNamed_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("text") << "CIUDAD" << QStringLiteral("Łódź") << QStringLiteral("Ł ź");
+    QTest::newRow("memo, repeated letter") << "NOTAS" << QStringLiteral("Kraków, Łódź y Łowicz")
+                                           << QStringLiteral("Ł ź");
+}
+
+void TestGridEditing::charactersTheCodePageCannotStoreAreNamed()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    const QString folder = copySamples();
+    const QVariant before = storedValue(folder, "CLIENTES.DBF", 1, field);
+    {
+        GridWindow g(folder, "CLIENTES.DBF");
+        g.show();
+        QWidget* editor = g.edit(0, g.table.FieldByName(field)->Index());
+        replaceText(editor, typed);
+        m_dialogs->answerButton(QMessageBox::Ok);
+        QTest::keyClick(keyTarget(editor), Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        QCOMPARE(m_dialogs->lastRequest().text,
+                 QStringLiteral("El texto del campo %1 tiene caracteres que la página de códigos de la tabla "
+                                "(cp1252) no puede guardar: %2").arg(field, named));
+        QVERIFY(g.editor());
+        QCOMPARE(FieldEditorDelegate::editorText(g.editor()), typed);
+        QTest::keyClick(keyTarget(g.editor()), Qt::Key_Escape);
+    }
+    QCOMPARE(storedValue(folder, "CLIENTES.DBF", 1, field), before);
 }
 
 void TestGridEditing::logicalWordsInGridAndEditor()
