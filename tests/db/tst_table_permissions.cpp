@@ -40,6 +40,7 @@ class TestTablePermissions : public QObject {
 private slots:
     void readOnlyFileRefusesChanges_data();
     void readOnlyFileRefusesChanges();
+    void rewriteKeepsMode_data();
     void rewriteKeepsMode();
 };
 
@@ -88,16 +89,28 @@ void TestTablePermissions::readOnlyFileRefusesChanges()
     QCOMPARE(modeOf(locked), kReadOnly);
 }
 
+void TestTablePermissions::rewriteKeepsMode_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("affected");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("update") << QStringLiteral("UPDATE T.TXT SET K = K + 10") << qint64(2) << QStringLiteral("11;12");
+    QTest::newRow("delete") << QStringLiteral("DELETE FROM T.TXT WHERE K = 1") << qint64(1) << QStringLiteral("2");
+}
+
 // A text table is rewritten through a new file: it keeps the old one's mode.
 void TestTablePermissions::rewriteKeepsMode()
 {
+    QFETCH(QString, sql);
+    QFETCH(qint64, affected);
+    QFETCH(QString, after);
     QTemporaryDir dir;
     makeTable(dir.path(), QStringLiteral("T.TXT"), {{QStringLiteral("K"), ftInteger, 9, 0, false, {}}}, {{1}, {2}});
     const QString path = dir.filePath(QStringLiteral("T.TXT"));
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, mode));
-    QCOMPARE(exec(dir.path(), QStringLiteral("UPDATE T.TXT SET K = K + 10")), 2);
-    QCOMPARE(select(dir.path(), QStringLiteral("SELECT K FROM T.TXT")), QStringLiteral("11;12"));
+    QCOMPARE(exec(dir.path(), sql), affected);
+    QCOMPARE(select(dir.path(), QStringLiteral("SELECT K FROM T.TXT")), after);
     QCOMPARE(modeOf(path), mode);
 }
 
