@@ -7,9 +7,9 @@
 
 namespace qb {
 
-FontSpec FormatPrinter::initialFont()
+PrintFont FormatPrinter::initialFont()
 {
-    FontSpec f;
+    PrintFont f;
     f.family = QStringLiteral("Courier New");
     f.pointSize = 10;
     return f;
@@ -40,7 +40,7 @@ QSize FormatPrinter::MeasureLine(const QString& coded)
 {
     if (coded == m_measureKey && m_font == m_measureFont) return m_measured;
     const int x = m_x, y = m_y;
-    const FontSpec font = m_font;
+    const PrintFont font = m_font;
     m_x = 0;
     m_y = 0;
     interpret(FormatLine::parse(coded), false);
@@ -57,7 +57,7 @@ QSize FormatPrinter::MeasureLine(const QString& coded)
 int FormatPrinter::measureBlock(const QList<FormatLine>& lines)
 {
     const int x = m_x, y = m_y, endX = m_lastLineEndX, endH = m_lastLineHeight;
-    const FontSpec font = m_font;
+    const PrintFont font = m_font;
     const QList<int> stops = m_tabStops;
     const int index = m_tabIndex, widthM = m_widthM, heightH = m_heightH;
     m_y = 0;

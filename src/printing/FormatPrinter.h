@@ -5,7 +5,7 @@
 // one instance, tests make their own over a PageRecorder.
 #pragma once
 
-#include "FontSpec.h"
+#include "PrintFont.h"
 #include "FormatLine.h"
 #include "Page.h"
 #include "PageSetup.h"
@@ -25,7 +25,7 @@ public:
     static constexpr int MaxTabStops = 50;
 
     // The font every engine starts with: Courier New, 10 points, no style.
-    static FontSpec initialFont();
+    static PrintFont initialFont();
 
     explicit FormatPrinter(PageSink* sink = nullptr);
 
@@ -76,7 +76,7 @@ public:
     void ClearTabStops() { m_tabStops.clear(); m_tabIndex = 0; }
     int NextTabStop(int x);
 
-    const FontSpec& currentFont() const { return m_font; }
+    const PrintFont& currentFont() const { return m_font; }
     const QList<int>& tabStops() const { return m_tabStops; }
     int widthM() const { return m_widthM; }
     int heightH() const { return m_heightH; }
@@ -94,12 +94,12 @@ private:
     std::function<void(const QString&)> m_onFormatError;
     QSet<QString> m_reportedErrors;
 
-    FontSpec m_font = initialFont();
+    PrintFont m_font = initialFont();
     int m_x = 0, m_y = 0;
     int m_lastLineEndX = 0, m_lastLineHeight = 0;
     QSize m_measured;
     QString m_measureKey = QStringLiteral("LAST TEST STRING OF TEXT WIDTH AND HEIGHT");
-    FontSpec m_measureFont;
+    PrintFont m_measureFont;
     QList<int> m_tabStops;
     int m_tabIndex = 0;
     int m_widthM = 0;

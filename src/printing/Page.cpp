@@ -3,7 +3,7 @@
 
 namespace qb {
 
-int Page::fontIndex(const FontSpec& font)
+int Page::fontIndex(const PrintFont& font)
 {
     const qsizetype i = fonts.indexOf(font);
     if (i >= 0) return int(i);
@@ -66,7 +66,7 @@ bool operator==(const Page& a, const Page& b)
 QDataStream& operator<<(QDataStream& out, const Page& page)
 {
     out << qint32(page.fonts.size());
-    for (const FontSpec& f : page.fonts)
+    for (const PrintFont& f : page.fonts)
         out << f.family << qint32(f.pointSize)
             << quint8(int(f.bold) | int(f.italic) << 1 | int(f.underline) << 2 | int(f.strikeOut) << 3);
     out << qint64(page.items.size());
@@ -94,7 +94,7 @@ QDataStream& operator>>(QDataStream& in, Page& page)
     qint32 fontCount = 0;
     in >> fontCount;
     for (qint32 i = 0; i < fontCount && in.status() == QDataStream::Ok; ++i) {
-        FontSpec f;
+        PrintFont f;
         qint32 size = 0;
         quint8 style = 0;
         in >> f.family >> size >> style;

@@ -4,7 +4,7 @@
 // the reports and forms. Pages stream through a QDataStream for the spool.
 #pragma once
 
-#include "FontSpec.h"
+#include "PrintFont.h"
 
 #include <QColor>
 #include <QDataStream>
@@ -54,11 +54,11 @@ struct BarsItem {
 using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, BarsItem>;
 
 struct Page {
-    QList<FontSpec> fonts;
+    QList<PrintFont> fonts;
     std::vector<PageItem> items;
 
     // Index of `font` in the table, added when missing.
-    int fontIndex(const FontSpec& font);
+    int fontIndex(const PrintFont& font);
     // The texts of the page in order (tests and searches).
     QStringList texts() const;
     const TextItem* findText(const QString& text) const;  // first with exactly that text

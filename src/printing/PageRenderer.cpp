@@ -17,7 +17,7 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
     const qreal fontDpi = p.device() ? p.device()->logicalDpiY() : deviceDpi;
     QList<QFont> fonts;
     QList<qreal> ascents;
-    for (const FontSpec& f : page.fonts) {
+    for (const PrintFont& f : page.fonts) {
         QFont font = f.font();
         font.setPointSizeF(f.pointSize * deviceDpi / fontDpi);
         fonts << font;

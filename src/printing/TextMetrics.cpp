@@ -34,7 +34,7 @@ int TextMetrics::roundHalfEven(qreal value)
     return int(std::nearbyint(value));  // the default rounding mode rounds halves to even
 }
 
-const QFontMetricsF& TextMetrics::metrics(const FontSpec& font)
+const QFontMetricsF& TextMetrics::metrics(const PrintFont& font)
 {
     if (m_last && font == m_lastFont) return *m_last;
     auto it = m_metrics.find(font);
@@ -45,7 +45,7 @@ const QFontMetricsF& TextMetrics::metrics(const FontSpec& font)
     return *m_last;
 }
 
-qreal TextMetrics::fixedAdvance(const FontSpec& font)
+qreal TextMetrics::fixedAdvance(const PrintFont& font)
 {
     auto it = m_fixedAdvance.constFind(font);
     if (it != m_fixedAdvance.constEnd()) return *it;
@@ -59,7 +59,7 @@ qreal TextMetrics::fixedAdvance(const FontSpec& font)
     return advance;
 }
 
-int TextMetrics::width(const FontSpec& font, const QString& text)
+int TextMetrics::width(const PrintFont& font, const QString& text)
 {
     // In a fixed-pitch font, Latin text (no combining marks, nothing drawn from a fallback
     // font) is as wide as its characters side by side: no shaping needed.
@@ -75,8 +75,8 @@ int TextMetrics::width(const FontSpec& font, const QString& text)
     return roundHalfEven(metrics(font).horizontalAdvance(text));
 }
 
-int TextMetrics::height(const FontSpec& font) { return roundHalfEven(metrics(font).height()); }
+int TextMetrics::height(const PrintFont& font) { return roundHalfEven(metrics(font).height()); }
 
-qreal TextMetrics::ascent(const FontSpec& font) { return metrics(font).ascent(); }
+qreal TextMetrics::ascent(const PrintFont& font) { return metrics(font).ascent(); }
 
 } // namespace qb

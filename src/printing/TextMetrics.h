@@ -3,7 +3,7 @@
 // they place pieces where these figures put them, so no device's widths move a piece.
 #pragma once
 
-#include "FontSpec.h"
+#include "PrintFont.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -16,21 +16,21 @@ public:
     // The program's one instance (user-interface thread only).
     static TextMetrics& shared();
 
-    int width(const FontSpec& font, const QString& text);  // advance of the text
-    int height(const FontSpec& font);                      // ascent + descent
-    qreal ascent(const FontSpec& font);                    // unrounded, for the baseline
+    int width(const PrintFont& font, const QString& text);  // advance of the text
+    int height(const PrintFont& font);                      // ascent + descent
+    qreal ascent(const PrintFont& font);                    // unrounded, for the baseline
 
     static int roundHalfEven(qreal value);
 
 private:
     TextMetrics();
-    const QFontMetricsF& metrics(const FontSpec& font);
+    const QFontMetricsF& metrics(const PrintFont& font);
     // The advance of every character when the font has a fixed pitch, else 0.
-    qreal fixedAdvance(const FontSpec& font);
+    qreal fixedAdvance(const PrintFont& font);
 
-    QHash<FontSpec, std::shared_ptr<QFontMetricsF>> m_metrics;
-    QHash<FontSpec, qreal> m_fixedAdvance;
-    FontSpec m_lastFont;
+    QHash<PrintFont, std::shared_ptr<QFontMetricsF>> m_metrics;
+    QHash<PrintFont, qreal> m_fixedAdvance;
+    PrintFont m_lastFont;
     const QFontMetricsF* m_last = nullptr;
 };
 

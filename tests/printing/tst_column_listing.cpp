@@ -188,7 +188,7 @@ void TestColumnListing::headerTitlesAndFooterPlaces()
     QCOMPARE(page.fonts[dateItem->font].pointSize, 10);
     QVERIFY(page.fonts[title->font].bold);
     // The value runs in full up to its column less an "M": "NOM" + 2 blanks wide.
-    const FontSpec columnFont = page.fonts[first->font];
+    const PrintFont columnFont = page.fonts[first->font];
     const int m = TextMetrics::shared().width(columnFont, "M");
     QCOMPARE(first->pos.x(), 100);
     QCOMPARE(first->clip.right() + 1, 100 + TextMetrics::shared().width(columnFont, "NOM  ") - m);

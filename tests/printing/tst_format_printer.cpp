@@ -14,9 +14,9 @@ using namespace qb;
 
 namespace {
 
-FontSpec courier(int size)
+PrintFont courier(int size)
 {
-    FontSpec f = FormatPrinter::initialFont();
+    PrintFont f = FormatPrinter::initialFont();
     f.pointSize = size;
     return f;
 }
@@ -69,7 +69,7 @@ void TestFormatPrinter::referenceWidths()
     // however they are computed.
     QFETCH(QString, family);
     QFETCH(QString, text);
-    FontSpec font = courier(10);
+    PrintFont font = courier(10);
     font.family = family;
     QImage device(1, 1, QImage::Format_RGB32);
     device.setDotsPerMeterX(11811);
@@ -115,7 +115,7 @@ void TestFormatPrinter::lines()
     Job job;
     job.engine.SetPrintPos(300, 500);
     job.engine.PrintLine(line);
-    FontSpec advanceFont = courier(advancePoints);
+    PrintFont advanceFont = courier(advancePoints);
     advanceFont.family = family;
     const int expectedY = 500 + (advancePoints ? TextMetrics::shared().height(advanceFont) : 0);
     QCOMPARE(job.engine.GetPrintY(), expectedY);
@@ -126,7 +126,7 @@ void TestFormatPrinter::lines()
     if (!texts.isEmpty()) {
         const auto& first = std::get<TextItem>(page.items.front());
         QCOMPARE(first.pos, QPoint(300, 500));
-        const FontSpec& f = page.fonts[first.font];
+        const PrintFont& f = page.fonts[first.font];
         QCOMPARE(f.family, family);
         QCOMPARE(f.pointSize, size);
         QCOMPARE(f.bold, bold);

@@ -100,7 +100,7 @@ void TestPageLayer::pdfWordsSitOnTheirPrimitives()
                 return w.page == p + 1 && w.text == first;
             });
             QVERIFY2(it != words.end(), qPrintable(first));
-            const FontSpec& font = page.fonts[t.font];
+            const PrintFont& font = page.fonts[t.font];
             const qreal baseline = unitsToPoints(area.top() + t.pos.y() + TextMetrics::shared().ascent(font));
             // pdftotext puts a word between its font's ascent and descent around the baseline.
             QVERIFY2(qAbs(it->box.left() - unitsToPoints(area.left() + t.pos.x())) < 0.5, qPrintable(first));
@@ -203,7 +203,7 @@ void TestPageLayer::pdfDestinationKeepsTheUserFile()
 void TestPageLayer::clippedTextLeavesNoInkPastTheClip()
 {
     Page page;
-    FontSpec font = FormatPrinter::initialFont();
+    PrintFont font = FormatPrinter::initialFont();
     font.pointSize = 20;
     page.fonts << font;
     page.items.push_back(TextItem{{100, 100}, "WWWWWWWWWWWWWWWWWWWW", 0, QRect(100, 100, 300, 100)});

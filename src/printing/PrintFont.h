@@ -8,7 +8,7 @@
 
 namespace qb {
 
-struct FontSpec {
+struct PrintFont {
     QString family;
     int pointSize = 10;
     bool bold = false;
@@ -22,9 +22,9 @@ struct FontSpec {
     // by deviceDpi / 300, it has its size in 1/300-inch units.
     QFont fontForUnits(qreal deviceDpi) const;
 
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const PrintFont&, const PrintFont&) = default;
 };
 
-size_t qHash(const FontSpec& spec, size_t seed = 0);
+size_t qHash(const PrintFont& spec, size_t seed = 0);
 
 } // namespace qb

@@ -1,9 +1,9 @@
-// Qt fonts of a FontSpec: hinting off so the reference metrics and every device agree.
-#include "FontSpec.h"
+// Qt fonts of a PrintFont: hinting off so the reference metrics and every device agree.
+#include "PrintFont.h"
 
 namespace qb {
 
-QFont FontSpec::font() const
+QFont PrintFont::font() const
 {
     QFont f(family);
     f.setPointSizeF(pointSize);
@@ -15,14 +15,14 @@ QFont FontSpec::font() const
     return f;
 }
 
-QFont FontSpec::fontForUnits(qreal deviceDpi) const
+QFont PrintFont::fontForUnits(qreal deviceDpi) const
 {
     QFont f = font();
     f.setPointSizeF(pointSize * 300.0 / deviceDpi);
     return f;
 }
 
-size_t qHash(const FontSpec& s, size_t seed)
+size_t qHash(const PrintFont& s, size_t seed)
 {
     return qHashMulti(seed, s.family, s.pointSize,
                       int(s.bold) | int(s.italic) << 1 | int(s.underline) << 2 | int(s.strikeOut) << 3);
