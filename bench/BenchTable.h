@@ -3,7 +3,7 @@
 // the same rows handed to a callback so other stores (a native SQLite table) get them too.
 #pragma once
 
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <QDate>
 #include <functional>

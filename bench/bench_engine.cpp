@@ -3,10 +3,10 @@
 //   bench_engine [--records N] [--dir DIR] [--keep]
 //                [--only open|scan|filter|sort|locate|copy|copy:COPIA.DB|grid]
 #include "BenchTable.h"
-#include "DataSetModel.h"
-#include "EDBEngineError.h"
-#include "TBatchMove.h"
-#include "TTable.h"
+#include "db/DataSetModel.h"
+#include "db/EDBEngineError.h"
+#include "db/TBatchMove.h"
+#include "db/TTable.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -4,11 +4,11 @@
 // peak should not grow with the record count). Usage:
 //   bench_printing [--records N] [--dir DIR] [--keep]
 #include "BenchTable.h"
-#include "ColumnListing.h"
-#include "FormatPrinter.h"
-#include "PreviewPageView.h"
-#include "PrinterSink.h"
-#include "SpoolSink.h"
+#include "printing/ColumnListing.h"
+#include "printing/FormatPrinter.h"
+#include "printing/PreviewPageView.h"
+#include "printing/PrinterSink.h"
+#include "printing/SpoolSink.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // both times and their ratio (goal: within 1.5x of native). Usage:
 //   bench_sql [--records N] [--dir DIR] [--keep]
 #include "BenchTable.h"
-#include "EDBEngineError.h"
-#include "TQuery.h"
+#include "db/EDBEngineError.h"
+#include "db/TQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

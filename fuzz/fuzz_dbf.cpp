@@ -3,8 +3,8 @@
 // Layout: byte 0 = options (bit 0: memo is .FPT instead of .DBT; bit 1: UTF-8 override;
 // bit 2: open for writing and append a copy of the first record), bytes 1-4 = length of
 // the .DBF part (little-endian), then the .DBF bytes, then the memo bytes.
-#include "EDBEngineError.h"
-#include "dbase/DbfDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/dbase/DbfDriver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Fuzzes the filter language: arbitrary text parsed against a fixed field list (one field of
 // each comparable kind plus a binary one) and evaluated on a full record and a null record.
 // The first byte picks the filter options; both ways of evaluating must agree.
-#include "EDBEngineError.h"
-#include "FilterExpression.h"
+#include "db/EDBEngineError.h"
+#include "db/FilterExpression.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // libFuzzer target for the Paradox reader: the input is a .DB file, or, when it starts with
 // 'M' and a 32-bit little-endian length, a .DB part of that length followed by its .MB.
 // The table is opened read-only and every value of every record is read.
-#include "EDBEngineError.h"
-#include "paradox/ParadoxDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/paradox/ParadoxDriver.h"
 
 #include <QDir>
 #include <QFile>

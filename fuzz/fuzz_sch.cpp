@@ -1,8 +1,8 @@
 // Fuzzes the .SCH reader of text tables: the input up to its first NUL byte is the schema,
 // the rest (or a small fixed sample when there is no NUL) the data file. Every value of
 // every record is read; opening may only fail with EDBEngineError.
-#include "EDBEngineError.h"
-#include "text/TextDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/text/TextDriver.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,11 +5,11 @@
 // value); changes write to the tables, which are made again when they grow or vanish.
 // The tokens must cover the text exactly and every table a statement names must be a file
 // of that folder.
-#include "EDBEngineError.h"
-#include "TTable.h"
-#include "sql/ResultRows.h"
-#include "sql/SqlRewriter.h"
-#include "sql/SqlSession.h"
+#include "db/EDBEngineError.h"
+#include "db/TTable.h"
+#include "db/sql/ResultRows.h"
+#include "db/sql/SqlRewriter.h"
+#include "db/sql/SqlSession.h"
 
 #include <QDate>
 #include <QDir>

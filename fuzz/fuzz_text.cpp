@@ -2,8 +2,8 @@
 // schema, a VARYING or a FIXED schema), the rest is the data file. Every value is read; then,
 // with a schema, record 0 is written back and a record appended, and the reopened file must
 // hold exactly the appended values after the old records.
-#include "EDBEngineError.h"
-#include "text/TextDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/text/TextDriver.h"
 
 #include <QFile>
 #include <QTemporaryDir>

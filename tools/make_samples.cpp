@@ -2,9 +2,9 @@
 // memo field), CLIENTES.DB (Paradox, memo in .MB) and CLIENTES.TXT (text table with its
 // .SCH, without the memo field, which text tables cannot hold).
 // Usage: make-samples OUTPUT_DIR [RECORDS]
-#include "EDBEngineError.h"
-#include "TBatchMove.h"
-#include "TTable.h"
+#include "db/EDBEngineError.h"
+#include "db/TBatchMove.h"
+#include "db/TTable.h"
 
 #include <QCoreApplication>
 #include <QDate>

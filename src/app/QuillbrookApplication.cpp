@@ -1,9 +1,9 @@
 // Standard error handling of the event loop; see the header.
-#include "QuillbrookApplication.h"
+#include "app/QuillbrookApplication.h"
 
-#include "DialogService.h"
-#include "EDBEngineError.h"
-#include "UtilErrors.h"
+#include "ui/DialogService.h"
+#include "db/EDBEngineError.h"
+#include "util/UtilErrors.h"
 
 namespace qb {
 

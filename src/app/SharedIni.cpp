@@ -1,5 +1,5 @@
 // Settings location and the shared settings object; see the header.
-#include "SharedIni.h"
+#include "app/SharedIni.h"
 
 #include <QCoreApplication>
 #include <QDir>

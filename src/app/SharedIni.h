@@ -3,7 +3,7 @@
 // destroyed. Created once at start-up by CreateSharedIni, freed after the last window.
 #pragma once
 
-#include "IniFile.h"
+#include "util/IniFile.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // Drawings of the splash picture, the notice picture and the background tile.
-#include "SplashPicture.h"
+#include "app/SplashPicture.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // Command line, translation, application information and the SIGTERM/SIGINT self-pipe.
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "AppInfo.h"
-#include "StatementCancel.h"
+#include "util/AppInfo.h"
+#include "db/StatementCancel.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,7 +1,7 @@
 // The help window; see the header.
-#include "TfrmHelp.h"
+#include "app/TfrmHelp.h"
 
-#include "DialogService.h"
+#include "ui/DialogService.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

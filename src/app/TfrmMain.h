@@ -4,10 +4,10 @@
 // its tool bar and menus is here; a command whose window is not built yet is shown disabled.
 #pragma once
 
-#include "DialogService.h"
-#include "FilterExpression.h"
-#include "ProgramPrinter.h"
-#include "TfrmSplashWindow.h"
+#include "ui/DialogService.h"
+#include "db/FilterExpression.h"
+#include "printing/ProgramPrinter.h"
+#include "app/TfrmSplashWindow.h"
 
 #include <QMainWindow>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 // The open-from-alias dialog; see the header.
-#include "TfrmOpenDBTable.h"
+#include "app/TfrmOpenDBTable.h"
 
-#include "DialogService.h"
-#include "EDBEngineError.h"
+#include "ui/DialogService.h"
+#include "db/EDBEngineError.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 // The splash window; see the header.
-#include "TfrmSplashBMP.h"
+#include "app/TfrmSplashBMP.h"
 
-#include "AppInfo.h"
-#include "SplashPicture.h"
+#include "util/AppInfo.h"
+#include "app/SplashPicture.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The notice window; see the header. "Procesar" dismisses it (the window has no other
 // close control, and it stays on top).
-#include "TfrmSplashWindow.h"
+#include "app/TfrmSplashWindow.h"
 
-#include "SplashPicture.h"
+#include "app/SplashPicture.h"
 
 #include <QFrame>
 #include <QGuiApplication>

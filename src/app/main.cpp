@@ -1,13 +1,13 @@
 // The program entry of quillbrook: splash window, application information, the shared
 // settings file, the main window, the command line, the event loop and a shutdown that
 // writes every window's settings (also on SIGTERM/SIGINT).
-#include "QuillbrookApplication.h"
-#include "SharedIni.h"
-#include "TSession.h"
-#include "DialogService.h"
-#include "Startup.h"
-#include "TfrmMain.h"
-#include "TfrmSplashBMP.h"
+#include "app/QuillbrookApplication.h"
+#include "app/SharedIni.h"
+#include "db/TSession.h"
+#include "ui/DialogService.h"
+#include "app/Startup.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmSplashBMP.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -7,14 +7,14 @@
 //                                    --file F (or "-" as STATEMENT) reads it from F or stdin
 // Every command accepts --codepage N to read the source with another code page; "--" ends
 // the options (a statement may then start with "--").
-#include "EDBEngineError.h"
-#include "StatementCancel.h"
-#include "TBatchMove.h"
-#include "TQuery.h"
-#include "TSession.h"
-#include "TTable.h"
-#include "ValueText.h"
-#include "sql/SqlRewriter.h"
+#include "db/EDBEngineError.h"
+#include "db/StatementCancel.h"
+#include "db/TBatchMove.h"
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "db/TTable.h"
+#include "db/ValueText.h"
+#include "db/sql/SqlRewriter.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,8 +1,8 @@
 // The run of a long statement as the user sees it: progress handlers that pump events,
 // the input filter, Esc, the close of the window deferred until the statement has stopped.
-#include "CancellableRun.h"
+#include "dataops/CancellableRun.h"
 
-#include "TQuery.h"
+#include "db/TQuery.h"
 
 #include <QAbstractButton>
 #include <QApplication>

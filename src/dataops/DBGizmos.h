@@ -3,6 +3,6 @@
 // data set text converters live in topic files; see each header for the rules.
 #pragma once
 
-#include "DataSetText.h"
-#include "SqlDialect.h"
-#include "SqlRunners.h"
+#include "dataops/DataSetText.h"
+#include "dataops/SqlDialect.h"
+#include "dataops/SqlRunners.h"

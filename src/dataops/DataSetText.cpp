@@ -1,11 +1,11 @@
 // The record-to-text converters. Values are read through TField: memos give their text,
 // other fields the text a grid shows (locale number and date formats). Loops over records
 // hold back grid notifications while they move the cursor.
-#include "DataSetText.h"
+#include "dataops/DataSetText.h"
 
-#include "FieldType.h"
-#include "TDataSet.h"
-#include "Windows1252.h"
+#include "db/FieldType.h"
+#include "db/TDataSet.h"
+#include "util/Windows1252.h"
 
 namespace qb {
 

@@ -1,10 +1,10 @@
 // The dialect profile of the "INTRBASE" driver and the SQL literal writers. Date and time
 // separators of SQL literals are always "/" and ":", whatever the locale says, because the
 // engine reads them; the date text given by the user is read in the locale's own format.
-#include "SqlDialect.h"
+#include "dataops/SqlDialect.h"
 
-#include "DateText.h"
-#include "UtilErrors.h"
+#include "util/DateText.h"
+#include "util/UtilErrors.h"
 
 #include <QLocale>
 #include <QStringList>

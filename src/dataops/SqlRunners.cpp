@@ -1,14 +1,14 @@
 // OpenSQL and ExecSQL over TQuery, the shared last error and its message box, and the SQL
 // text helpers (upper-casing outside literals, qualified field names). The runners do not
 // care where the query's database lives: they only set its SQL text and run it.
-#include "SqlRunners.h"
+#include "dataops/SqlRunners.h"
 
-#include "DialogService.h"
-#include "EDBEngineError.h"
-#include "SqlDialect.h"
-#include "TQuery.h"
-#include "TextEdit.h"
-#include "UtilErrors.h"
+#include "ui/DialogService.h"
+#include "db/EDBEngineError.h"
+#include "dataops/SqlDialect.h"
+#include "db/TQuery.h"
+#include "util/TextEdit.h"
+#include "util/UtilErrors.h"
 
 namespace qb {
 

@@ -1,6 +1,6 @@
 // Code page registry: single-byte tables are built once from iconv (or the built-in
 // Mazovia table), multi-byte pages are converted by iconv on each call.
-#include "CodePage.h"
+#include "db/CodePage.h"
 
 #include <QHash>
 #include <QMutex>

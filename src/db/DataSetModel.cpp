@@ -1,9 +1,9 @@
 // Chunked, bounded row cache between a data set and the grids that show it.
-#include "DataSetModel.h"
+#include "db/DataSetModel.h"
 
-#include "EDBEngineError.h"
-#include "GridText.h"
-#include "ValueText.h"
+#include "db/EDBEngineError.h"
+#include "db/GridText.h"
+#include "db/ValueText.h"
 
 #include <limits>
 

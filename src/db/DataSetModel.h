@@ -5,7 +5,7 @@
 // shows as an extra last row.
 #pragma once
 
-#include "TDataSource.h"
+#include "db/TDataSource.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

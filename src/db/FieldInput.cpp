@@ -1,10 +1,10 @@
 // Typed cell text to field values; see the header for the rules.
-#include "FieldInput.h"
+#include "db/FieldInput.h"
 
-#include "CodePage.h"
-#include "FieldType.h"
-#include "GridText.h"
-#include "ValueText.h"
+#include "db/CodePage.h"
+#include "db/FieldType.h"
+#include "db/GridText.h"
+#include "db/ValueText.h"
 
 #include <QDate>
 #include <QRegularExpression>

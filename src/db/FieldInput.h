@@ -4,7 +4,7 @@
 // field's bytes in the table's code page). Nothing is rounded, cut or guessed.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,5 +1,5 @@
 // Names and classification of the engine's field type codes.
-#include "FieldType.h"
+#include "db/FieldType.h"
 
 namespace qb {
 

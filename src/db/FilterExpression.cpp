@@ -2,9 +2,9 @@
 // small flat program (AND/OR/NOT nodes over comparisons whose constants are already in
 // the field's type); matches() walks it per record without allocating on the usual
 // paths (text values are compared as views, trimmed of their trailing blanks).
-#include "FilterExpression.h"
+#include "db/FilterExpression.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 #include <QDate>
 #include <QDateTime>

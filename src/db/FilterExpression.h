@@ -3,7 +3,7 @@
 // each record whether it passes. The language is described in docs/filter-language.md.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QFlags>
 #include <QString>

@@ -1,8 +1,8 @@
 // Cell texts of grids and their editors; see the header.
-#include "GridText.h"
+#include "db/GridText.h"
 
-#include "FieldType.h"
-#include "ValueText.h"
+#include "db/FieldType.h"
+#include "db/ValueText.h"
 
 #include <QDate>
 #include <QDateTime>

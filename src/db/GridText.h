@@ -4,7 +4,7 @@
 // parseFieldInput to the same value.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
 // Reading and writing the ".qix" definitions file of secondary orders.
-#include "IndexDefs.h"
+#include "db/IndexDefs.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The SIGBUS handler of mapped table files (see MapGuard.h). Registered ranges live in a
 // fixed table of atomics, so the handler reads them without locks.
-#include "MapGuard.h"
+#include "db/MapGuard.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,7 +1,7 @@
 // Order-preserving byte encodings of field values.
-#include "OrderKey.h"
+#include "db/OrderKey.h"
 
-#include "ValueText.h"
+#include "db/ValueText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // numbers and dates by value).
 #pragma once
 
-#include "FieldType.h"
+#include "db/FieldType.h"
 
 #include <QVariant>
 #include <string>

@@ -1,5 +1,5 @@
 // The process-wide statement cancel flag and the signal scope (see StatementCancel.h).
-#include "StatementCancel.h"
+#include "db/StatementCancel.h"
 
 #include <atomic>
 #include <csignal>

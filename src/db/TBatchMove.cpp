@@ -1,8 +1,8 @@
 // Batch copy and append between data sets of any drivers.
-#include "TBatchMove.h"
+#include "db/TBatchMove.h"
 
-#include "EDBEngineError.h"
-#include "ValueText.h"
+#include "db/EDBEngineError.h"
+#include "db/ValueText.h"
 
 #include <QDir>
 #include <QFile>

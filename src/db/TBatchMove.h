@@ -4,7 +4,7 @@
 // by position.
 #pragma once
 
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // Cursor, editing and locate logic shared by every data set.
-#include "TDataSet.h"
+#include "db/TDataSet.h"
 
-#include "EDBEngineError.h"
-#include "ValueText.h"
+#include "db/EDBEngineError.h"
+#include "db/ValueText.h"
 
 namespace qb {
 

@@ -3,7 +3,7 @@
 // windows, grids and operations use only this interface.
 #pragma once
 
-#include "TField.h"
+#include "db/TField.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // Forwarding of data set notifications to the controls bound to a data source.
-#include "TDataSource.h"
+#include "db/TDataSource.h"
 
 namespace qb {
 

@@ -2,7 +2,7 @@
 // source, which forwards its data set's notifications and survives the data set changing.
 #pragma once
 
-#include "TDataSet.h"
+#include "db/TDataSet.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // Typed access to the current record's values of a data set.
-#include "TField.h"
+#include "db/TField.h"
 
-#include "TDataSet.h"
-#include "ValueText.h"
+#include "db/TDataSet.h"
+#include "db/ValueText.h"
 
 #include <QLocale>
 #include <cmath>

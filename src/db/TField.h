@@ -2,7 +2,7 @@
 // set's current record (or of its edit buffer while editing). Owned by its TDataSet.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,17 +1,17 @@
 // TQuery: SELECT results stepped on demand, statements executed atomically, DDL run by the
 // engine itself, live results written through to the table (see TQuery.h).
-#include "TQuery.h"
-#include "StatementCancel.h"
+#include "db/TQuery.h"
+#include "db/StatementCancel.h"
 
-#include "EDBEngineError.h"
-#include "IndexDefs.h"
-#include "TSession.h"
-#include "TTable.h"
-#include "server/ServerRows.h"
-#include "sql/ResultRows.h"
-#include "sql/SqlRewriter.h"
-#include "sql/SqlSession.h"
-#include "sql/TableVtab.h"
+#include "db/EDBEngineError.h"
+#include "db/IndexDefs.h"
+#include "db/TSession.h"
+#include "db/TTable.h"
+#include "db/server/ServerRows.h"
+#include "db/sql/ResultRows.h"
+#include "db/sql/SqlRewriter.h"
+#include "db/sql/SqlSession.h"
+#include "db/sql/TableVtab.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // are written to the table.
 #pragma once
 
-#include "TDataSet.h"
+#include "db/TDataSet.h"
 
 #include <QStringList>
 #include <atomic>

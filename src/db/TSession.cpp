@@ -1,8 +1,8 @@
 // The program's session: aliases read from the aliases file and connections to them.
-#include "TSession.h"
+#include "db/TSession.h"
 
-#include "EDBEngineError.h"
-#include "server/ServerConnection.h"
+#include "db/EDBEngineError.h"
+#include "db/server/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>

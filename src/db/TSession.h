@@ -4,7 +4,7 @@
 // mechanisms or from the password prompt the program installs, and live in memory only.
 #pragma once
 
-#include "server/AliasConfig.h"
+#include "db/server/AliasConfig.h"
 
 #include <QDateTime>
 #include <QHash>

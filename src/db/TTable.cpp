@@ -1,12 +1,12 @@
 // Table data set over a file driver: natural order with deleted records hidden, or a
 // materialised order (filter and/or secondary order) kept right after each edit.
-#include "TTable.h"
+#include "db/TTable.h"
 
-#include "EDBEngineError.h"
-#include "OrderKey.h"
-#include "TSession.h"
-#include "server/ServerTableDriver.h"
-#include "sql/InterruptedChange.h"
+#include "db/EDBEngineError.h"
+#include "db/OrderKey.h"
+#include "db/TSession.h"
+#include "db/server/ServerTableDriver.h"
+#include "db/sql/InterruptedChange.h"
 
 #include <QDir>
 #include <QFile>

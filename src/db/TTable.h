@@ -4,10 +4,10 @@
 // filter (Filter/FilterOptions/Filtered) or the natural order with deleted records hidden.
 #pragma once
 
-#include "FilterExpression.h"
-#include "IndexDefs.h"
-#include "TDataSet.h"
-#include "TableLock.h"
+#include "db/FilterExpression.h"
+#include "db/IndexDefs.h"
+#include "db/TDataSet.h"
+#include "db/TableLock.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 // Driver factory by file extension, and file-name resolution that ignores case.
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
-#include "dbase/DbfDriver.h"
-#include "paradox/ParadoxDriver.h"
-#include "text/TextDriver.h"
+#include "db/dbase/DbfDriver.h"
+#include "db/paradox/ParadoxDriver.h"
+#include "db/text/TextDriver.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // records; ordering, filtering and cursors live in the data set layer above.
 #pragma once
 
-#include "FieldType.h"
-#include "IndexDefs.h"
+#include "db/FieldType.h"
+#include "db/IndexDefs.h"
 
 #include <QSet>
 #include <QString>

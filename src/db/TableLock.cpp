@@ -1,9 +1,9 @@
 // Table locks between processes (see TableLock.h). They live in the folder's lock file, which
 // is never replaced, so a rewrite that renames a new table file into place (text tables, a
 // rollback of copies) does not lose them; a folder without one locks the table file itself.
-#include "TableLock.h"
+#include "db/TableLock.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // Value/text conversions and value ordering shared by fields, orders, locate and batch move.
-#include "ValueText.h"
+#include "db/ValueText.h"
 
 #include <QDate>
 #include <QDateTime>

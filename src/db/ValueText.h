@@ -2,7 +2,7 @@
 // ordering of values used by sorts, locates and filters.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 namespace qb {
 

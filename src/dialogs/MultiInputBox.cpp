@@ -2,17 +2,17 @@
 // scrolling container, reads and validates the answers, fills lists from queries (also
 // lists that depend on earlier answers), runs the extended editor of X memos, and expands
 // "&...&" placeholders of SQL texts (AskParameters).
-#include "MultiInputBox.h"
+#include "dialogs/MultiInputBox.h"
 
-#include "DateText.h"
-#include "DialogService.h"
-#include "EDBEngineError.h"
-#include "TField.h"
-#include "TQuery.h"
-#include "TextEdit.h"
-#include "TextTokens.h"
-#include "ApplicationClock.h"
-#include "WindowLayout.h"
+#include "util/DateText.h"
+#include "ui/DialogService.h"
+#include "db/EDBEngineError.h"
+#include "db/TField.h"
+#include "db/TQuery.h"
+#include "util/TextEdit.h"
+#include "util/TextTokens.h"
+#include "util/ApplicationClock.h"
+#include "ui/WindowLayout.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Lines of the listing are built from pieces: codes the program writes, the user's header
 // and footer lines parsed as coded text, and field values and labels as literal text.
-#include "ColumnListing.h"
-#include "DataSetText.h"
-#include "EDBEngineError.h"
-#include "FormatPrinter.h"
-#include "PrintError.h"
-#include "TDataSet.h"
-#include "TField.h"
+#include "printing/ColumnListing.h"
+#include "dataops/DataSetText.h"
+#include "db/EDBEngineError.h"
+#include "printing/FormatPrinter.h"
+#include "printing/PrintError.h"
+#include "db/TDataSet.h"
+#include "db/TField.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // window gathers the options and runs it on the program's engine.
 #pragma once
 
-#include "FormatLine.h"
+#include "printing/FormatLine.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,5 +1,5 @@
 // Parsing coded text into pieces and building lines from pieces.
-#include "FormatLine.h"
+#include "printing/FormatLine.h"
 
 namespace qb {
 

@@ -1,9 +1,9 @@
 // Interpretation of format lines into page primitives, measurement, tab stops and jobs.
-#include "FormatPrinter.h"
-#include "DialogService.h"
-#include "PageSink.h"
-#include "PrintError.h"
-#include "TextMetrics.h"
+#include "printing/FormatPrinter.h"
+#include "ui/DialogService.h"
+#include "printing/PageSink.h"
+#include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
 
 namespace qb {
 

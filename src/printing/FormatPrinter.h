@@ -5,10 +5,10 @@
 // one instance, tests make their own over a PageRecorder.
 #pragma once
 
-#include "PrintFont.h"
-#include "FormatLine.h"
-#include "Page.h"
-#include "PageSetup.h"
+#include "printing/PrintFont.h"
+#include "printing/FormatLine.h"
+#include "printing/Page.h"
+#include "printing/PageSetup.h"
 
 #include <QSet>
 #include <QSize>

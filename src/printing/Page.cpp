@@ -1,5 +1,5 @@
 // Page font table, lookups and the spool's stream form of pages.
-#include "Page.h"
+#include "printing/Page.h"
 
 namespace qb {
 

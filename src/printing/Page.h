@@ -4,7 +4,7 @@
 // the reports and forms. Pages stream through a QDataStream for the spool.
 #pragma once
 
-#include "PrintFont.h"
+#include "printing/PrintFont.h"
 
 #include <QColor>
 #include <QDataStream>

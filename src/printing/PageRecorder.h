@@ -2,7 +2,7 @@
 // have been sent, primitive by primitive.
 #pragma once
 
-#include "PageSink.h"
+#include "printing/PageSink.h"
 
 #include <vector>
 

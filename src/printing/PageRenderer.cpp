@@ -1,8 +1,8 @@
 // Painting of page primitives: one scale for the whole page, fonts switched only when an
 // item's font differs from the previous one, clipping only for items that carry a clip.
-#include "PageRenderer.h"
-#include "PageSetup.h"
-#include "TextMetrics.h"
+#include "printing/PageRenderer.h"
+#include "printing/PageSetup.h"
+#include "printing/TextMetrics.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // drawn with its top at the item's y (baseline = y + the reference ascent).
 #pragma once
 
-#include "Page.h"
+#include "printing/Page.h"
 
 class QPainter;
 

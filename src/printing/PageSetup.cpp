@@ -1,5 +1,5 @@
 // Page geometry from a Qt page layout, at the units' resolution.
-#include "PageSetup.h"
+#include "printing/PageSetup.h"
 
 #include <QPageSize>
 

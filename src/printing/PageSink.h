@@ -3,8 +3,8 @@
 // abortDocument after an error or a cancel. Sinks raise PrintError when they cannot go on.
 #pragma once
 
-#include "Page.h"
-#include "PageSetup.h"
+#include "printing/Page.h"
+#include "printing/PageSetup.h"
 
 namespace qb {
 

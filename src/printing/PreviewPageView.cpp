@@ -1,6 +1,6 @@
 // Painting one previewed page: a white paper image, rendered by the shared page renderer.
-#include "PreviewPageView.h"
-#include "PageRenderer.h"
+#include "printing/PreviewPageView.h"
+#include "printing/PageRenderer.h"
 
 #include <QPainter>
 #include <QtMath>

@@ -2,8 +2,8 @@
 // scale; the page is rendered once per page and scale and kept as an image.
 #pragma once
 
-#include "Page.h"
-#include "PageSetup.h"
+#include "printing/Page.h"
+#include "printing/PageSetup.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
 // Asking for a PDF file when no printer queue exists.
-#include "PrintDestination.h"
-#include "DialogService.h"
+#include "printing/PrintDestination.h"
+#include "ui/DialogService.h"
 
 #include <QDir>
 #include <QPrinter>

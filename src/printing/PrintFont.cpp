@@ -1,5 +1,5 @@
 // Qt fonts of a PrintFont: hinting off so the reference metrics and every device agree.
-#include "PrintFont.h"
+#include "printing/PrintFont.h"
 
 namespace qb {
 

@@ -1,8 +1,8 @@
 // Painting pages on a QPrinter, with the PDF written beside its destination and renamed.
-#include "PrinterSink.h"
-#include "PageRenderer.h"
-#include "PrintError.h"
-#include "Spool.h"
+#include "printing/PrinterSink.h"
+#include "printing/PageRenderer.h"
+#include "printing/PrintError.h"
+#include "printing/Spool.h"
 
 #include <QDir>
 #include <QFileInfo>

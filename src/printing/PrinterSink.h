@@ -4,7 +4,7 @@
 // a failed or cancelled job leaves the user's file as it was.
 #pragma once
 
-#include "PageSink.h"
+#include "printing/PageSink.h"
 
 #include <QPainter>
 #include <QString>

@@ -1,5 +1,5 @@
 // The one QPrinter of the program.
-#include "ProgramPrinter.h"
+#include "printing/ProgramPrinter.h"
 
 #include <QPrinter>
 

@@ -1,6 +1,6 @@
 // Reading spooled pages by index.
-#include "Spool.h"
-#include "PrintError.h"
+#include "printing/Spool.h"
+#include "printing/PrintError.h"
 
 namespace qb {
 

@@ -3,8 +3,8 @@
 // long the job.
 #pragma once
 
-#include "Page.h"
-#include "PageSetup.h"
+#include "printing/Page.h"
+#include "printing/PageSetup.h"
 
 #include <QList>
 #include <QTemporaryFile>

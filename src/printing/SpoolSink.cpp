@@ -1,6 +1,6 @@
 // Writing pages to the spool file.
-#include "SpoolSink.h"
-#include "PrintError.h"
+#include "printing/SpoolSink.h"
+#include "printing/PrintError.h"
 
 #include <QDir>
 

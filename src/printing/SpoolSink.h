@@ -3,8 +3,8 @@
 // can be replayed into a PrinterSink.
 #pragma once
 
-#include "PageSink.h"
-#include "Spool.h"
+#include "printing/PageSink.h"
+#include "printing/Spool.h"
 
 #include <QDataStream>
 #include <memory>

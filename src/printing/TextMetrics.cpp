@@ -1,5 +1,5 @@
 // Reference metrics on a 300-dpi image device, cached per font.
-#include "TextMetrics.h"
+#include "printing/TextMetrics.h"
 
 #include <QImage>
 #include <cmath>

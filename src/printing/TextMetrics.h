@@ -3,7 +3,7 @@
 // they place pieces where these figures put them, so no device's widths move a piece.
 #pragma once
 
-#include "PrintFont.h"
+#include "printing/PrintFont.h"
 
 #include <QFontMetricsF>
 #include <QHash>

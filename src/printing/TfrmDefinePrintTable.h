@@ -4,7 +4,7 @@
 // ("Vista previa"). It gets the data set and the printer, never the calling window.
 #pragma once
 
-#include "ColumnListing.h"
+#include "printing/ColumnListing.h"
 
 #include <QDialog>
 #include <QStringList>

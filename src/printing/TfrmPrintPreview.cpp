@@ -1,11 +1,11 @@
 // The preview window: tool row, page view in a scroll area, page reading from the spool.
-#include "TfrmPrintPreview.h"
-#include "DialogService.h"
-#include "PreviewPageView.h"
-#include "PrintDestination.h"
-#include "PrintError.h"
-#include "PrinterSink.h"
-#include "Spool.h"
+#include "printing/TfrmPrintPreview.h"
+#include "ui/DialogService.h"
+#include "printing/PreviewPageView.h"
+#include "printing/PrintDestination.h"
+#include "printing/PrintError.h"
+#include "printing/PrinterSink.h"
+#include "printing/Spool.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 // The eliding label of the query window's grid caption.
-#include "ElidedLabel.h"
+#include "query/ElidedLabel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,12 +1,12 @@
 // The SQL view window: navigator and grid over one data source, the grid's current row
 // kept with the data set's cursor both ways. The save-as-table button waits for the table
 // transfer window and is disabled.
-#include "SQLView.h"
+#include "query/SQLView.h"
 
-#include "DataSetModel.h"
-#include "EDBEngineError.h"
-#include "TDBNavigator.h"
-#include "TDataSource.h"
+#include "db/DataSetModel.h"
+#include "db/EDBEngineError.h"
+#include "ui/TDBNavigator.h"
+#include "db/TDataSource.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

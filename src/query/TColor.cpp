@@ -1,6 +1,6 @@
 // Conversion between the platform's $BBGGRR colour values (and its system colours) and
 // QColor.
-#include "TColor.h"
+#include "query/TColor.h"
 
 namespace qb {
 

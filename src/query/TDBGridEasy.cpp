@@ -1,10 +1,10 @@
 // The striped query grid: a QTableView whose cell delegate chooses each cell's background
 // by screen row or record number, and which repaints the whole view when it scrolls so that
 // fixed stripes stay where they are on the screen.
-#include "TDBGridEasy.h"
+#include "query/TDBGridEasy.h"
 
-#include "DataSetModel.h"
-#include "TDataSource.h"
+#include "db/DataSetModel.h"
+#include "db/TDataSource.h"
 
 #include <QHeaderView>
 #include <QPainter>

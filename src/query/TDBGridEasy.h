@@ -4,7 +4,7 @@
 // highlight colour. With DefaultDrawing off, an owner-draw hook paints the cells.
 #pragma once
 
-#include "TColor.h"
+#include "query/TColor.h"
 
 #include <QStyle>
 #include <QTableView>

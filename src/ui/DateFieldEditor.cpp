@@ -1,8 +1,8 @@
 // Date cell editor with a calendar popup; see the header.
-#include "DateFieldEditor.h"
+#include "ui/DateFieldEditor.h"
 
-#include "FieldInput.h"
-#include "GridText.h"
+#include "db/FieldInput.h"
+#include "db/GridText.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -1,8 +1,8 @@
 // The installed dialog service, the common message-box shortcuts and the conversion of the
 // program's file-dialog filters into Qt name filters.
-#include "DialogService.h"
+#include "ui/DialogService.h"
 
-#include "QtDialogService.h"
+#include "ui/QtDialogService.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 // Grid cell editors per field type; see the header.
-#include "FieldEditorDelegate.h"
+#include "ui/FieldEditorDelegate.h"
 
-#include "DataSetModel.h"
-#include "DateFieldEditor.h"
-#include "FieldInput.h"
-#include "FieldType.h"
-#include "GridText.h"
+#include "db/DataSetModel.h"
+#include "ui/DateFieldEditor.h"
+#include "db/FieldInput.h"
+#include "db/FieldType.h"
+#include "db/GridText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

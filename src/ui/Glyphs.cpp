@@ -1,5 +1,5 @@
 // Vector drawings of the button glyphs; see the header.
-#include "Glyphs.h"
+#include "ui/Glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

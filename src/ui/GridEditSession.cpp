@@ -1,14 +1,14 @@
 // Post-and-cancel editing of a data set in a grid; see the header.
-#include "GridEditSession.h"
+#include "ui/GridEditSession.h"
 
-#include "CodePage.h"
-#include "DataSetModel.h"
-#include "DialogService.h"
-#include "EDBEngineError.h"
-#include "FieldEditorDelegate.h"
-#include "TDBNavigator.h"
-#include "TDataSource.h"
-#include "TTable.h"
+#include "db/CodePage.h"
+#include "db/DataSetModel.h"
+#include "ui/DialogService.h"
+#include "db/EDBEngineError.h"
+#include "ui/FieldEditorDelegate.h"
+#include "ui/TDBNavigator.h"
+#include "db/TDataSource.h"
+#include "db/TTable.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

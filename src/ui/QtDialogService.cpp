@@ -1,6 +1,6 @@
 // Qt implementation of the dialog service. Standard buttons read in the language of the
 // installed Qt translation (Spanish, loaded at start-up).
-#include "QtDialogService.h"
+#include "ui/QtDialogService.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // "create prompt" of open dialogs.
 #pragma once
 
-#include "DialogService.h"
+#include "ui/DialogService.h"
 
 namespace qb {
 

@@ -1,5 +1,5 @@
 // Queue-driven dialog answers for widget tests; see the header.
-#include "ScriptedDialogService.h"
+#include "ui/ScriptedDialogService.h"
 
 namespace qb {
 

@@ -3,7 +3,7 @@
 // kind of dialog) is noted in problems() and answered as if the user had cancelled.
 #pragma once
 
-#include "DialogService.h"
+#include "ui/DialogService.h"
 
 #include <QList>
 #include <QQueue>

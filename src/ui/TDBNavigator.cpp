@@ -1,11 +1,11 @@
 // Navigator buttons over a data source; see the header.
-#include "TDBNavigator.h"
+#include "ui/TDBNavigator.h"
 
-#include "DialogService.h"
-#include "EDBEngineError.h"
-#include "Glyphs.h"
-#include "TQuery.h"
-#include "TTable.h"
+#include "ui/DialogService.h"
+#include "db/EDBEngineError.h"
+#include "ui/Glyphs.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -3,7 +3,7 @@
 // set with setVisibleButtons; their enabled state follows the data set's cursor and state.
 #pragma once
 
-#include "TDataSource.h"
+#include "db/TDataSource.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // Window layout routines: remembered position and size, the work-area fit and the string
 // grid row removal used by the query window, the input dialog and the form designer.
-#include "WindowLayout.h"
+#include "ui/WindowLayout.h"
 
-#include "IniFile.h"
+#include "util/IniFile.h"
 
 #include <QGuiApplication>
 #include <QScreen>

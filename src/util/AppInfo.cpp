@@ -1,6 +1,6 @@
 // Defaults of the application information record. The executable's name comes from the
 // application object when there is one, else from the process itself.
-#include "AppInfo.h"
+#include "util/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

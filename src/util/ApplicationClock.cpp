@@ -1,5 +1,5 @@
 // The system clock behind TAppClock and the replaceable shared instance.
-#include "ApplicationClock.h"
+#include "util/ApplicationClock.h"
 
 namespace qb {
 

@@ -1,9 +1,9 @@
 // GS1-128 text for Code 128 fonts. Works on a digit text in which "xx" stands for FNC1,
 // one symbol per pair of characters.
-#include "Barcode.h"
+#include "util/Barcode.h"
 
-#include "TextEdit.h"
-#include "Windows1252.h"
+#include "util/TextEdit.h"
+#include "util/Windows1252.h"
 
 namespace qb {
 

@@ -1,7 +1,7 @@
 // Currency text: Qt formats the amount with the locale's symbol, sign and decimals; the
 // group size rule is then applied to the digits of the integer part only, so the sign,
 // the symbol and any text around the number are kept as formatted.
-#include "CurrencyText.h"
+#include "util/CurrencyText.h"
 
 namespace qb {
 

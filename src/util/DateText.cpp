@@ -1,10 +1,10 @@
 // Date text conversion in the program's date-format notation, and elapsed-time text.
 // Parsing follows the order of the fields in the format, not its widths, so "dd/mm/yyyy"
 // also reads "1/2/10".
-#include "DateText.h"
+#include "util/DateText.h"
 
-#include "ApplicationClock.h"
-#include "UtilErrors.h"
+#include "util/ApplicationClock.h"
+#include "util/UtilErrors.h"
 
 #include <QList>
 

@@ -2,13 +2,13 @@
 // The routines live in topic files; see each header for the rules.
 #pragma once
 
-#include "AppInfo.h"
-#include "ApplicationClock.h"
-#include "Barcode.h"
-#include "CurrencyText.h"
-#include "DateText.h"
-#include "NumberText.h"
-#include "NumberWords.h"
-#include "RtfText.h"
-#include "TextEdit.h"
-#include "TextTokens.h"
+#include "util/AppInfo.h"
+#include "util/ApplicationClock.h"
+#include "util/Barcode.h"
+#include "util/CurrencyText.h"
+#include "util/DateText.h"
+#include "util/NumberText.h"
+#include "util/NumberWords.h"
+#include "util/RtfText.h"
+#include "util/TextEdit.h"
+#include "util/TextTokens.h"

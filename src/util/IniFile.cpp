@@ -2,10 +2,10 @@
 // character is "["; an entry is any other line with "=" (key before the first "=",
 // value after it, both trimmed) that does not start with ";". Lines of any other kind are
 // kept as they are and ignored when reading.
-#include "IniFile.h"
+#include "util/IniFile.h"
 
-#include "UtilErrors.h"
-#include "Windows1252.h"
+#include "util/UtilErrors.h"
+#include "util/Windows1252.h"
 
 #include <QFile>
 #include <climits>

@@ -1,5 +1,5 @@
 // Boolean and floating-point text tests of Gizmos.
-#include "NumberText.h"
+#include "util/NumberText.h"
 
 #include <QLocale>
 #include <cmath>

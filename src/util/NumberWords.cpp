@@ -1,6 +1,6 @@
 // Spanish number words: groups of three digits from the right, each read by its hundreds,
 // tens and units, joined from the highest group down with "Mil" and "Millones".
-#include "NumberWords.h"
+#include "util/NumberWords.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // RTF escaping by character code over the Windows-1252 meaning of each character.
-#include "RtfText.h"
+#include "util/RtfText.h"
 
-#include "Windows1252.h"
+#include "util/Windows1252.h"
 
 namespace qb {
 

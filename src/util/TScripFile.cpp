@@ -1,5 +1,5 @@
 // Script file operations on the INI reader/writer.
-#include "TScripFile.h"
+#include "util/TScripFile.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // A thin layer over IniFile; the file need not exist and is created by the first write.
 #pragma once
 
-#include "IniFile.h"
+#include "util/IniFile.h"
 
 #include <QString>
 #include <QStringList>

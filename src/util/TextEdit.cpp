@@ -1,8 +1,8 @@
 // Character-level text routines of Gizmos. Case comparisons use the Windows-1252 case
 // mapping, which never changes a text's length.
-#include "TextEdit.h"
+#include "util/TextEdit.h"
 
-#include "Windows1252.h"
+#include "util/Windows1252.h"
 
 namespace qb {
 

@@ -1,7 +1,7 @@
 // Token and field splitting routines of Gizmos.
-#include "TextTokens.h"
+#include "util/TextTokens.h"
 
-#include "Windows1252.h"
+#include "util/Windows1252.h"
 
 namespace qb {
 

@@ -1,6 +1,6 @@
 // Windows-1252 table and case mapping. Bytes 0x80..0x9F differ from Latin-1; the rest of
 // the page is Latin-1, so only that range needs a table.
-#include "Windows1252.h"
+#include "util/Windows1252.h"
 
 namespace qb::cp1252 {
 

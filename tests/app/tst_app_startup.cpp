@@ -2,11 +2,11 @@
 // buttons, the application information, the splash window, and the real executable ended
 // by SIGTERM (in the event loop, during the splash, under an error box) writing its settings.
 #include "AppFixture.h"
-#include "AppInfo.h"
-#include "IniFile.h"
-#include "SharedIni.h"
-#include "Startup.h"
-#include "TfrmSplashBMP.h"
+#include "util/AppInfo.h"
+#include "util/IniFile.h"
+#include "app/SharedIni.h"
+#include "app/Startup.h"
+#include "app/TfrmSplashBMP.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The dialog seam: the program's file-dialog filters as Qt name filters, and the scripted
 // service that tests rely on (answers in order, records questions, flags unexpected ones).
-#include "DialogService.h"
-#include "ScriptedDialogService.h"
+#include "ui/DialogService.h"
+#include "ui/ScriptedDialogService.h"
 
 #include <QtTest>
 

@@ -6,19 +6,19 @@
 // mode that wires the main window to the termination watcher as the program does), also
 // when the statement cannot be interrupted.
 #include "AppFixture.h"
-#include "DataSetModel.h"
-#include "IniFile.h"
-#include "MultiInputBox.h"
-#include "ScriptedDialogService.h"
-#include "SQLView.h"
-#include "SharedIni.h"
-#include "Startup.h"
-#include "TQuery.h"
-#include "TSession.h"
-#include "TTable.h"
-#include "TableAdm.h"
-#include "TableDriver.h"
-#include "TfrmMain.h"
+#include "db/DataSetModel.h"
+#include "util/IniFile.h"
+#include "dialogs/MultiInputBox.h"
+#include "ui/ScriptedDialogService.h"
+#include "query/SQLView.h"
+#include "app/SharedIni.h"
+#include "app/Startup.h"
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "db/TTable.h"
+#include "query/TableAdm.h"
+#include "db/TableDriver.h"
+#include "app/TfrmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

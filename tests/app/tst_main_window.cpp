@@ -4,18 +4,18 @@
 // boxes, edit mode, record counts, "Clarear", the report template, help, and the settings
 // written at destruction. Also saves a screenshot of the window on the sample table.
 #include "AppFixture.h"
-#include "DataSetModel.h"
-#include "IniFile.h"
-#include "ScriptedDialogService.h"
-#include "SharedIni.h"
-#include "TDBNavigator.h"
-#include "TQuery.h"
-#include "TSession.h"
-#include "TTable.h"
-#include "TfrmOpenDBTable.h"
-#include "TfrmHelp.h"
-#include "TfrmMain.h"
-#include "TfrmSplashWindow.h"
+#include "db/DataSetModel.h"
+#include "util/IniFile.h"
+#include "ui/ScriptedDialogService.h"
+#include "app/SharedIni.h"
+#include "ui/TDBNavigator.h"
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "db/TTable.h"
+#include "app/TfrmOpenDBTable.h"
+#include "app/TfrmHelp.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmSplashWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The open-from-alias dialog over a stand-in alias catalogue: the first alias selected
 // without filling the table list, the message when no alias exists, the table list of a
 // chosen alias, an alias that cannot be read, and the results of "Abrir" and "Cancelar".
-#include "EDBEngineError.h"
-#include "ScriptedDialogService.h"
-#include "TfrmOpenDBTable.h"
+#include "db/EDBEngineError.h"
+#include "ui/ScriptedDialogService.h"
+#include "app/TfrmOpenDBTable.h"
 
 #include <QComboBox>
 #include <QLineEdit>

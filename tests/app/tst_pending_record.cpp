@@ -2,14 +2,14 @@
 // opened: the question "¿Grabar los cambios del registro?" and what each answer leaves in
 // the table file (read back with a fresh TTable); "+" in the main window's navigator.
 #include "AppFixture.h"
-#include "DataSetModel.h"
-#include "FieldEditorDelegate.h"
-#include "GridEditSession.h"
-#include "ScriptedDialogService.h"
-#include "SharedIni.h"
-#include "TDBNavigator.h"
-#include "TTable.h"
-#include "TfrmMain.h"
+#include "db/DataSetModel.h"
+#include "ui/FieldEditorDelegate.h"
+#include "ui/GridEditSession.h"
+#include "ui/ScriptedDialogService.h"
+#include "app/SharedIni.h"
+#include "ui/TDBNavigator.h"
+#include "db/TTable.h"
+#include "app/TfrmMain.h"
 
 #include <QCheckBox>
 #include <QTableView>

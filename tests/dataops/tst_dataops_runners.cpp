@@ -1,13 +1,13 @@
 // The statement runners and the record-to-text converters on small dBASE and Paradox
 // tables in a temporary folder: quote rule, live upper-casing, failures with and without
 // the message box, item lines, record text with memos, labels and binary fields.
-#include "DataSetText.h"
-#include "EDBEngineError.h"
-#include "ScriptedDialogService.h"
-#include "SqlDialect.h"
-#include "SqlRunners.h"
-#include "TQuery.h"
-#include "TTable.h"
+#include "dataops/DataSetText.h"
+#include "db/EDBEngineError.h"
+#include "ui/ScriptedDialogService.h"
+#include "dataops/SqlDialect.h"
+#include "dataops/SqlRunners.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

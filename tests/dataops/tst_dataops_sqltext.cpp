@@ -1,9 +1,9 @@
 // SQL text rules of the statement runners and the dialect's literals: upper-casing outside
 // literals, qualified field names, quoted texts, and dates/times read in the user's locale
 // and written in the SQL format under locales with a decimal point and a decimal comma.
-#include "SqlDialect.h"
-#include "SqlRunners.h"
-#include "UtilErrors.h"
+#include "dataops/SqlDialect.h"
+#include "dataops/SqlRunners.h"
+#include "util/UtilErrors.h"
 
 #include <QLocale>
 #include <QtTest>

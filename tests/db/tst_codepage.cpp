@@ -1,5 +1,5 @@
 // Code page conversions and the language-driver byte table.
-#include "CodePage.h"
+#include "db/CodePage.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Reading dBASE tables written by other programs: the values their sources document,
 // field definitions, deleted records, code pages (language driver, .cpg, caller override),
 // memo formats, and damaged files, which must open with a warning or fail cleanly.
-#include "CodePage.h"
-#include "EDBEngineError.h"
-#include "dbase/DbfDriver.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
+#include "db/dbase/DbfDriver.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Writing dBASE tables: create/append/reopen round trips, edits, deletion marks, emptying,
 // memo growth in every memo format, values that do not fit, what may not be written, and
 // a child process killed in the middle of a long run of appends.
-#include "EDBEngineError.h"
-#include "dbase/DbfDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/dbase/DbfDriver.h"
 
 #include <QDateTime>
 #include <QDir>

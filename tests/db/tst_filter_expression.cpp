@@ -1,8 +1,8 @@
 // The filter language: which records an expression lets through (text with options and
 // prefixes, numbers, dates in a pinned locale, booleans, nulls, precedence) and where the
 // parser reports a malformed expression.
-#include "EDBEngineError.h"
-#include "FilterExpression.h"
+#include "db/EDBEngineError.h"
+#include "db/FilterExpression.h"
 
 #include <QDate>
 #include <QDateTime>

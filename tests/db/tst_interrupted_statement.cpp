@@ -1,9 +1,9 @@
 // A big UPDATE run by quillbrook-cli and ended part-way: SIGTERM/SIGINT stop and roll it back
 // before the program exits; after SIGKILL the journal (dBASE) or the copies (Paradox) left
 // beside the table put it back byte for byte on its next open.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Reading Paradox tables written by Paradox itself (versions 3.0 to 7): documented values,
 // record counts and code pages, blobs in .MB files, encrypted tables, and damaged copies
 // that must open with a warning or fail with a clear error, never crash.
-#include "EDBEngineError.h"
-#include "paradox/ParadoxDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/paradox/ParadoxDriver.h"
 
 #include <QDir>
 #include <QDirIterator>

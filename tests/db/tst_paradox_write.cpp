@@ -2,8 +2,8 @@
 // equal; edits, appends and deletions on copies of real files keep blocks and header
 // consistent; values that do not fit and writes to keyed or encrypted tables are refused
 // with a clear error and leave the files untouched.
-#include "EDBEngineError.h"
-#include "paradox/ParadoxDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/paradox/ParadoxDriver.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,11 +2,11 @@
 // Paradox fixtures), typed result fields, the quote rule, refusals, definitions
 // (CREATE/DROP TABLE and INDEX), statements that fail part-way, live results, results read
 // out of order, and the cli `sql` command.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TQuery.h"
-#include "TTable.h"
-#include "ValueText.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
+#include "db/ValueText.h"
 
 #include <QDir>
 #include <QFile>

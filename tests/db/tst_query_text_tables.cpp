@@ -2,11 +2,11 @@
 // WHERE / ORDER BY / GROUP BY and joins with dBASE, INSERT / UPDATE / DELETE, CREATE TABLE
 // of a new .TXT followed by INSERT, and failing or cancelled changes that must leave the
 // text file byte for byte as it was.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TQuery.h"
-#include "TTable.h"
-#include "ValueText.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
+#include "db/ValueText.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 // statements and table operations on an SQLite file, a Firebird database opened embedded
 // and a PostgreSQL server this test starts itself (tests/support/pg-test-server.sh);
 // Firebird's generator and trigger statements; passwords asked, never stored.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TQuery.h"
-#include "TSession.h"
-#include "TTable.h"
-#include "ValueText.h"
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "db/TTable.h"
+#include "db/ValueText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // dBASE values on their way to SQL without QVariants: the UTF-8 text and ISO date shortcuts
 // of the dBASE driver must give exactly what value() gives, in several code pages, and
 // queries filtering on accented text must find the same rows.
-#include "CodePage.h"
-#include "EDBEngineError.h"
-#include "TQuery.h"
-#include "ValueText.h"
-#include "dbase/DbfDriver.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
+#include "db/TQuery.h"
+#include "db/ValueText.h"
+#include "db/dbase/DbfDriver.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 // WITH before a change), the rewriter's time, nesting limit and cancelling, computed result
 // columns typed by what arrives, SQLite's limits and the functions and tables a statement
 // may not reach, and an SQLite alias refusing other files.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TQuery.h"
-#include "TSession.h"
-#include "sql/SqlRewriter.h"
-#include "sql/SqlSession.h"
+#include "db/TQuery.h"
+#include "db/TSession.h"
+#include "db/sql/SqlRewriter.h"
+#include "db/sql/SqlSession.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,12 +2,12 @@
 // into the definitions file (and a damaged file kept to its own table), texts a table's
 // code page cannot hold and bytes into text fields in every format, CREATE TABLE names and
 // types a format cannot hold, and a copy's error naming the destination, not its work folder.
-#include "EDBEngineError.h"
-#include "IndexDefs.h"
+#include "db/EDBEngineError.h"
+#include "db/IndexDefs.h"
 #include "SqlTestSupport.h"
-#include "TBatchMove.h"
-#include "TQuery.h"
-#include "TTable.h"
+#include "db/TBatchMove.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
 
 #include <QDir>
 #include <QFile>

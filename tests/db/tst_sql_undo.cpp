@@ -2,11 +2,11 @@
 // its own (overlapping writes, growth, several files, the log moved to a temporary file),
 // and statements on dBASE tables with memos, where the table and memo files must come back
 // byte for byte.
-#include "EDBEngineError.h"
-#include "sql/UndoLog.h"
+#include "db/EDBEngineError.h"
+#include "db/sql/UndoLog.h"
 #include "SqlTestSupport.h"
-#include "TQuery.h"
-#include "TTable.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
 
 #include <QDir>
 #include <QFile>

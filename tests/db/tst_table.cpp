@@ -1,10 +1,10 @@
 // Data set behaviour of TTable over real table files: navigation with deleted records,
 // editing, bookmarks, Locate, filters, secondary orders kept after edits, exclusive use,
 // emptying, and the grid model.
-#include "DataSetModel.h"
-#include "TBatchMove.h"
-#include "EDBEngineError.h"
-#include "TTable.h"
+#include "db/DataSetModel.h"
+#include "db/TBatchMove.h"
+#include "db/EDBEngineError.h"
+#include "db/TTable.h"
 
 #include <QDate>
 #include <QFile>

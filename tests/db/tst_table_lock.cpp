@@ -1,11 +1,11 @@
 // Tables changed by several processes at once: writers in child processes lose no row, no
 // increment and attach no other row's memo; a change, a post and DROP TABLE wait a bounded
 // time for a table another process holds and then fail with nothing changed.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TQuery.h"
-#include "TTable.h"
-#include "TableLock.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
+#include "db/TableLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>

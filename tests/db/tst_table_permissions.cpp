@@ -1,9 +1,9 @@
 // One rule for a table and its companion files: when any of them is read-only by its mode bits
 // (which the system does not enforce on root, so the engine checks them itself), a statement
 // or a post refuses with that file's name and changes nothing; a rewrite keeps the file's mode.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <QDir>
 #include <QFile>

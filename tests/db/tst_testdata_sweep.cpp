@@ -1,8 +1,8 @@
 // Every table file of the third-party test data, damaged ones included, either opens
 // through TTable and reads every value of every record, or fails with an EDBEngineError
 // that names the file. Nothing crashes, and nothing is written to the files.
-#include "EDBEngineError.h"
-#include "TTable.h"
+#include "db/EDBEngineError.h"
+#include "db/TTable.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

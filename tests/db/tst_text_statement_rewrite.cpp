@@ -1,9 +1,9 @@
 // A statement changing or deleting many rows of a text table rewrites the file once, at its
 // end: while it runs the file is the one it started with; a statement failing or cancelled
 // part-way leaves it untouched. The driver's record numbers skip lines deleted in memory.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "text/TextDriver.h"
+#include "db/text/TextDriver.h"
 
 #include <QFile>
 #include <QTemporaryDir>

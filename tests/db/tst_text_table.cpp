@@ -1,10 +1,10 @@
 // Text tables (.TXT + .SCH): reading the documented sample layouts, schema variants and
 // damage, layout detection without a schema, and write round trips. Fixtures are built in
 // a temporary folder from the BDE32 help sample and the CUSTOMER.SCH example.
-#include "CodePage.h"
-#include "EDBEngineError.h"
-#include "text/TextDriver.h"
-#include "text/TextValues.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
+#include "db/text/TextDriver.h"
+#include "db/text/TextValues.h"
 
 #include <QDir>
 #include <QFile>

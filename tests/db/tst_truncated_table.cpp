@@ -1,8 +1,8 @@
 // A table file cut short by another program while it is open and being read: reading on stops
 // with an engine error naming the file instead of the process dying of SIGBUS.
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 #include "SqlTestSupport.h"
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

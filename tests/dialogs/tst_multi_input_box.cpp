@@ -3,10 +3,10 @@
 // the scripted seam, previous values and ValueLines, list boxes and value columns, lists
 // that depend on earlier answers over the sample CLIENTES table, the extended editor, the
 // browse button, layout rules, and AskParameters.
-#include "ApplicationClock.h"
-#include "MultiInputBox.h"
-#include "ScriptedDialogService.h"
-#include "TQuery.h"
+#include "util/ApplicationClock.h"
+#include "dialogs/MultiInputBox.h"
+#include "ui/ScriptedDialogService.h"
+#include "db/TQuery.h"
 
 #include <QCheckBox>
 #include <QComboBox>

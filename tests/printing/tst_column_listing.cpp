@@ -2,12 +2,12 @@
 // an empty table's single page, rows never over the footer, a long footer's room), where
 // header, titles, rows and footer go, values that look like codes or hold line breaks,
 // errors that end the job and put the data set back, and cancelling.
-#include "ColumnListing.h"
-#include "FormatPrinter.h"
+#include "printing/ColumnListing.h"
+#include "printing/FormatPrinter.h"
 #include "ListingTable.h"
-#include "PageRecorder.h"
-#include "PrintError.h"
-#include "TextMetrics.h"
+#include "printing/PageRecorder.h"
+#include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,9 +5,9 @@
 // With QB_KEEP_PICTURES set to a folder, screenshots of the window and the preview go there.
 #include "ListingTable.h"
 #include "PdfProbe.h"
-#include "ScriptedDialogService.h"
-#include "TfrmDefinePrintTable.h"
-#include "TfrmPrintPreview.h"
+#include "ui/ScriptedDialogService.h"
+#include "printing/TfrmDefinePrintTable.h"
+#include "printing/TfrmPrintPreview.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The print format language over a recording sink: codes, broken codes, tab columns and
 // their clipping, values that look like codes, measurement per font, tab stop limits, size
 // codes that are no positive whole number, and the state jobs share.
-#include "FormatPrinter.h"
-#include "PageRecorder.h"
-#include "PrintError.h"
-#include "TextMetrics.h"
+#include "printing/FormatPrinter.h"
+#include "printing/PageRecorder.h"
+#include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
 
 #include <QImage>
 #include <QtTest>

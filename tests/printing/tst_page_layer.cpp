@@ -1,15 +1,15 @@
 // The page layer: words of a PDF page sit where the primitives put them, the spool gives
 // back the primitives a printer would get, a PDF destination keeps the user's file on
 // failure, clipping leaves no ink past the clip, and the preview draws what the PDF shows.
-#include "FormatPrinter.h"
-#include "PageRecorder.h"
-#include "PageRenderer.h"
+#include "printing/FormatPrinter.h"
+#include "printing/PageRecorder.h"
+#include "printing/PageRenderer.h"
 #include "PdfProbe.h"
-#include "PreviewPageView.h"
-#include "PrintError.h"
-#include "PrinterSink.h"
-#include "SpoolSink.h"
-#include "TextMetrics.h"
+#include "printing/PreviewPageView.h"
+#include "printing/PrintError.h"
+#include "printing/PrinterSink.h"
+#include "printing/SpoolSink.h"
+#include "printing/TextMetrics.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,13 +3,13 @@
 // query window's "Generar reporte de columnas" (enabled with a result, no remembered list).
 #include "ListingTable.h"
 #include "PdfProbe.h"
-#include "ProgramPrinter.h"
-#include "ScriptedDialogService.h"
-#include "SharedIni.h"
-#include "TQuery.h"
-#include "TableAdm.h"
-#include "TfrmDefinePrintTable.h"
-#include "TfrmMain.h"
+#include "printing/ProgramPrinter.h"
+#include "ui/ScriptedDialogService.h"
+#include "app/SharedIni.h"
+#include "db/TQuery.h"
+#include "query/TableAdm.h"
+#include "printing/TfrmDefinePrintTable.h"
+#include "app/TfrmMain.h"
 
 #include <QApplication>
 #include <QListWidget>

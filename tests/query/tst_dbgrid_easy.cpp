@@ -1,10 +1,10 @@
 // The striped query grid over the sample CLIENTES table: colour values, stripes per screen
 // row and per record as painted, stripes that stay put while the data scrolls, no stripes
 // with EasyRead off, the highlight on a selected striped cell, and the owner-draw hook.
-#include "TColor.h"
-#include "TDBGridEasy.h"
-#include "TDataSource.h"
-#include "TTable.h"
+#include "query/TColor.h"
+#include "query/TDBGridEasy.h"
+#include "db/TDataSource.h"
+#include "db/TTable.h"
 
 #include <QFile>
 #include <QPainter>

@@ -3,14 +3,14 @@
 // pinned es_ES and C locales, and reading the table file back with a fresh TTable: numbers,
 // dates, texts in a multi-byte code page, logical values, memos, the new record of "+", and
 // what a refused value leaves in the editor. Saves screenshots of the editors under es_ES.
-#include "DataSetModel.h"
-#include "DateFieldEditor.h"
-#include "FieldEditorDelegate.h"
-#include "GridEditSession.h"
-#include "ScriptedDialogService.h"
-#include "TDBNavigator.h"
-#include "TDataSource.h"
-#include "TTable.h"
+#include "db/DataSetModel.h"
+#include "ui/DateFieldEditor.h"
+#include "ui/FieldEditorDelegate.h"
+#include "ui/GridEditSession.h"
+#include "ui/ScriptedDialogService.h"
+#include "ui/TDBNavigator.h"
+#include "db/TDataSource.h"
+#include "db/TTable.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

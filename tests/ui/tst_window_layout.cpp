@@ -1,7 +1,7 @@
 // Window layout routines: settings round trip and defaults, the work-area fit (pure rule and
 // on a real window of the offscreen screen), and the string grid row removal.
-#include "IniFile.h"
-#include "WindowLayout.h"
+#include "util/IniFile.h"
+#include "ui/WindowLayout.h"
 
 #include <QGuiApplication>
 #include <QScreen>

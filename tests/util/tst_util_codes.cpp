@@ -1,7 +1,7 @@
 // Routines that work on character codes or fixed tables: Windows-1252 text, RTF escapes,
 // the GS1-128 bar-code text and the Spanish number words.
-#include "Gizmos.h"
-#include "Windows1252.h"
+#include "util/Gizmos.h"
+#include "util/Windows1252.h"
 
 #include <QRegularExpression>
 #include <QTest>

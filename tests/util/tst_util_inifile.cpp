@@ -1,9 +1,9 @@
 // The INI reader/writer and the script file on small files: in-place replacement, case
 // rules, quotes, the value and key-list limits, Windows-1252 with CR LF, write failures
 // and damaged files.
-#include "IniFile.h"
-#include "TScripFile.h"
-#include "UtilErrors.h"
+#include "util/IniFile.h"
+#include "util/TScripFile.h"
+#include "util/UtilErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Locale-dependent routines under pinned locales (a decimal point and a decimal comma):
 // currency text and its group size rule, floating-point texts, date conversion, plus
 // elapsed-time text, the application clock and the application information defaults.
-#include "Gizmos.h"
-#include "UtilErrors.h"
+#include "util/Gizmos.h"
+#include "util/UtilErrors.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Text routines of Gizmos: token and field splitting, accelerators, padding, replacing,
 // tab expansion, escapes, identifier casing and URLs.
-#include "Gizmos.h"
+#include "util/Gizmos.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // version, the choice of code page, the memo file, and the per-value decoders. Nothing
 // here allocates in proportion to the record count, and every read is bounded by the
 // mapped file size, so damaged headers cannot cause huge allocations or stray reads.
-#include "DbfDriver.h"
+#include "db/dbase/DbfDriver.h"
 
-#include "CodePage.h"
-#include "EDBEngineError.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "DbfFile.h"
-#include "DbfMemoFile.h"
-#include "TableDriver.h"
+#include "db/dbase/DbfFile.h"
+#include "db/dbase/DbfMemoFile.h"
+#include "db/TableDriver.h"
 
 #include <memory>
 #include <vector>

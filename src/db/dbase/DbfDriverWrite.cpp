@@ -2,12 +2,12 @@
 // deletion marks, emptying and creating tables. Every value is converted and checked
 // before the first byte is written; an append writes the record and its end marker
 // first and the header count last, so an interrupted append loses at most that record.
-#include "DbfDriver.h"
+#include "db/dbase/DbfDriver.h"
 
 #include <charconv>
 
-#include "CodePage.h"
-#include "EDBEngineError.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
 
 #include <QDateTime>
 #include <QFile>

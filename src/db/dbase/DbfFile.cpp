@@ -3,7 +3,7 @@
 // of the file, so in-place writes (record updates, header fields) cost a memcpy instead of
 // a system call; the mapping is reserved larger than the file so that a long run of
 // appends re-maps only now and then.
-#include "DbfFile.h"
+#include "db/dbase/DbfFile.h"
 
 #include <QFile>
 

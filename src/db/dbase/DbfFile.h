@@ -4,7 +4,7 @@
 // when write() returns. The mapping is grown (re-mapped) when the file outgrows it.
 #pragma once
 
-#include "MapGuard.h"
+#include "db/MapGuard.h"
 
 #include <QString>
 #include <QtGlobal>

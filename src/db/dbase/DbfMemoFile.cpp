@@ -1,7 +1,7 @@
 // Reading and appending memos in .DBT and .FPT files. Every offset taken from the file is
 // checked against its size before use, so damaged pointers and truncated files give
 // "no value" instead of out-of-bounds reads.
-#include "DbfMemoFile.h"
+#include "db/dbase/DbfMemoFile.h"
 
 #include <QFile>
 #include <cstring>

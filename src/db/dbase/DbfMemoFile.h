@@ -3,7 +3,7 @@
 // any block size). Reads are bounded by the file size and never throw; writes append.
 #pragma once
 
-#include "DbfFile.h"
+#include "db/dbase/DbfFile.h"
 
 #include <QByteArray>
 #include <QString>

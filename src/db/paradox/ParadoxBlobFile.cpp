@@ -1,11 +1,11 @@
 // .MB reading and writing. Every offset that comes from a record or from the file itself is
 // checked against the file size before it is used; new blobs always go into new blocks
 // at the end of the file, and the header's modification count is written last.
-#include "ParadoxBlobFile.h"
+#include "db/paradox/ParadoxBlobFile.h"
 
-#include "EDBEngineError.h"
-#include "ParadoxCrypt.h"
-#include "ParadoxFormat.h"
+#include "db/EDBEngineError.h"
+#include "db/paradox/ParadoxCrypt.h"
+#include "db/paradox/ParadoxFormat.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // Reads are bounds-checked against the mapped file; writes append single-blob blocks.
 #pragma once
 
-#include "MapGuard.h"
+#include "db/MapGuard.h"
 
 #include <QByteArray>
 #include <QFile>

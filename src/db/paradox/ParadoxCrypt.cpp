@@ -1,7 +1,7 @@
 // Paradox block scrambling. The three 256-byte tables are constants of the format (the
 // third one is a permutation of 0..255); a 256-byte chunk is shuffled through the
 // permutation, shifted by the chunk's position, and masked with key-shifted table bytes.
-#include "ParadoxCrypt.h"
+#include "db/paradox/ParadoxCrypt.h"
 
 #include <cstring>
 

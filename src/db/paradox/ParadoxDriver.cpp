@@ -2,11 +2,11 @@
 // decoding values, and the writes (in-place edits, appends, deletions that close the gap
 // in their block, emptying and creating tables). Every block change is one write of the
 // whole block; the header counts are written after the blocks they describe.
-#include "ParadoxDriver.h"
+#include "db/paradox/ParadoxDriver.h"
 
-#include "CodePage.h"
-#include "EDBEngineError.h"
-#include "paradox/ParadoxCrypt.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
+#include "db/paradox/ParadoxCrypt.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,10 +5,10 @@
 // non-key fields because their .PX primary index is not maintained.
 #pragma once
 
-#include "MapGuard.h"
-#include "TableDriver.h"
-#include "paradox/ParadoxBlobFile.h"
-#include "paradox/ParadoxFormat.h"
+#include "db/MapGuard.h"
+#include "db/TableDriver.h"
+#include "db/paradox/ParadoxBlobFile.h"
+#include "db/paradox/ParadoxFormat.h"
 
 #include <QFile>
 #include <memory>

@@ -1,9 +1,9 @@
 // Codecs of Paradox stored values and the code page of a table. The byte layouts follow
 // "The PARADOX File Structure" and "Paradox 4.x File Formats"; the sort order names and
 // their code pages follow the sort order table of the Paradox charset notes.
-#include "ParadoxFormat.h"
+#include "db/paradox/ParadoxFormat.h"
 
-#include "CodePage.h"
+#include "db/CodePage.h"
 
 #include <QHash>
 #include <cmath>

@@ -4,7 +4,7 @@
 // Pure functions over byte buffers: no file access here.
 #pragma once
 
-#include "FieldType.h"
+#include "db/FieldType.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
 // Reader of the aliases file; see AliasConfig.h and docs/aliases.md.
-#include "AliasConfig.h"
+#include "db/server/AliasConfig.h"
 
-#include "CodePage.h"
+#include "db/CodePage.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,9 +1,9 @@
 // Connections to server aliases through Qt SQL; see ServerConnection.h.
-#include "ServerConnection.h"
+#include "db/server/ServerConnection.h"
 
-#include "EDBEngineError.h"
-#include "ValueText.h"
-#include "sql/SqlRewriter.h"
+#include "db/EDBEngineError.h"
+#include "db/ValueText.h"
+#include "db/sql/SqlRewriter.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // carrying the server's own message. Each data set holds its own connection.
 #pragma once
 
-#include "AliasConfig.h"
-#include "IndexDefs.h"
-#include "TableDriver.h"
+#include "db/server/AliasConfig.h"
+#include "db/IndexDefs.h"
+#include "db/TableDriver.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

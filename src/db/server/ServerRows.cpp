@@ -1,7 +1,7 @@
 // Forward-only server results kept as fetched; see ServerRows.h.
-#include "ServerRows.h"
+#include "db/server/ServerRows.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 #include <QRegularExpression>
 #include <QSet>

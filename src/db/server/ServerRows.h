@@ -4,7 +4,7 @@
 // Result columns are typed from the server's description of them.
 #pragma once
 
-#include "ServerConnection.h"
+#include "db/server/ServerConnection.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // Server tables through primary keys; see ServerTableDriver.h.
-#include "ServerTableDriver.h"
+#include "db/server/ServerTableDriver.h"
 
-#include "EDBEngineError.h"
-#include "ValueText.h"
+#include "db/EDBEngineError.h"
+#include "db/ValueText.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>

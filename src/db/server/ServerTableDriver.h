@@ -4,8 +4,8 @@
 // by primary key. A table without a primary key is read in the server's order, read-only.
 #pragma once
 
-#include "ServerConnection.h"
-#include "TableDriver.h"
+#include "db/server/ServerConnection.h"
+#include "db/TableDriver.h"
 
 #include <QHash>
 #include <QList>

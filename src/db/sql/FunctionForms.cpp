@@ -1,7 +1,7 @@
 // Rewriting the dialect's function forms in one walk (see FunctionForms.h).
-#include "FunctionForms.h"
+#include "db/sql/FunctionForms.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 namespace qb::sql {
 

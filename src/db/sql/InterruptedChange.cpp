@@ -1,10 +1,10 @@
 // Rolling back a statement whose process ended part-way (see InterruptedChange.h).
-#include "InterruptedChange.h"
+#include "db/sql/InterruptedChange.h"
 
-#include "EDBEngineError.h"
-#include "TableDriver.h"
-#include "TableLock.h"
-#include "UndoLog.h"
+#include "db/EDBEngineError.h"
+#include "db/TableDriver.h"
+#include "db/TableLock.h"
+#include "db/sql/UndoLog.h"
 
 #include <QFile>
 #include <QFileInfo>

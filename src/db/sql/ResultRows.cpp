@@ -1,9 +1,9 @@
 // Lazily stepped, bounded-memory rows of a SELECT (see ResultRows.h).
-#include "ResultRows.h"
-#include "SqlSession.h"
+#include "db/sql/ResultRows.h"
+#include "db/sql/SqlSession.h"
 
-#include "EDBEngineError.h"
-#include "SqlTypes.h"
+#include "db/EDBEngineError.h"
+#include "db/sql/SqlTypes.h"
 
 #include <QDataStream>
 #include <QIODevice>

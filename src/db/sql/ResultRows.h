@@ -8,7 +8,7 @@
 // integer, number, then text for any other mix), text while only nulls came.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QHash>
 #include <QList>

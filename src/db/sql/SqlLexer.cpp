@@ -1,7 +1,7 @@
 // Splitting SQL text into tokens (see SqlLexer.h).
-#include "SqlLexer.h"
+#include "db/sql/SqlLexer.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 namespace qb::sql {
 

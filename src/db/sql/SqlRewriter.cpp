@@ -1,9 +1,9 @@
 // Statement rewriting and the parsing of the statements the engine runs itself
 // (see SqlRewriter.h for the forms handled).
-#include "SqlRewriter.h"
-#include "FunctionForms.h"
+#include "db/sql/SqlRewriter.h"
+#include "db/sql/FunctionForms.h"
 
-#include "EDBEngineError.h"
+#include "db/EDBEngineError.h"
 
 #include <QSet>
 

@@ -5,8 +5,8 @@
 // CREATE/DROP INDEX), and refuses a text holding more than one statement.
 #pragma once
 
-#include "SqlLexer.h"
-#include "TableDriver.h"
+#include "db/sql/SqlLexer.h"
+#include "db/TableDriver.h"
 
 #include <functional>
 

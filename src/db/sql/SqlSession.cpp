@@ -1,10 +1,10 @@
 // The SQLite connection of a query over a database folder (see SqlSession.h).
-#include "SqlSession.h"
-#include "TSession.h"
+#include "db/sql/SqlSession.h"
+#include "db/TSession.h"
 
-#include "EDBEngineError.h"
-#include "SqlTypes.h"
-#include "TableVtab.h"
+#include "db/EDBEngineError.h"
+#include "db/sql/SqlTypes.h"
+#include "db/sql/TableVtab.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // recursive WITH stopped after a budget of SQLite steps.
 #pragma once
 
-#include "SqlRewriter.h"
+#include "db/sql/SqlRewriter.h"
 
 #include <QHash>
 #include <functional>

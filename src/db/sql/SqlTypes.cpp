@@ -1,7 +1,7 @@
 // Value mapping between the drivers and SQLite (see SqlTypes.h).
-#include "SqlTypes.h"
+#include "db/sql/SqlTypes.h"
 
-#include "ValueText.h"
+#include "db/ValueText.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // through the QBDATE collation, which also reads 'mm/dd/yyyy' literals.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QDate>
 #include <sqlite3.h>

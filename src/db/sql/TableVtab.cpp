@@ -1,12 +1,12 @@
 // The "qbtable" virtual-table module (see TableVtab.h for its SQL).
-#include "TableVtab.h"
+#include "db/sql/TableVtab.h"
 
-#include "EDBEngineError.h"
-#include "InterruptedChange.h"
-#include "SqlSession.h"
-#include "SqlTypes.h"
-#include "ValueText.h"
-#include "dbase/DbfDriver.h"
+#include "db/EDBEngineError.h"
+#include "db/sql/InterruptedChange.h"
+#include "db/sql/SqlSession.h"
+#include "db/sql/SqlTypes.h"
+#include "db/ValueText.h"
+#include "db/dbase/DbfDriver.h"
 
 #include <QDir>
 #include <QFile>

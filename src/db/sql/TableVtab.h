@@ -11,9 +11,9 @@
 // formats copy the table's files aside before the first change and put the copies back.
 #pragma once
 
-#include "TableDriver.h"
-#include "TableLock.h"
-#include "UndoLog.h"
+#include "db/TableDriver.h"
+#include "db/TableLock.h"
+#include "db/sql/UndoLog.h"
 
 #include <sqlite3.h>
 #include <memory>

@@ -2,7 +2,7 @@
 // before-image costs a copy and no system call, and what is copied is in the page cache (it
 // survives the process being killed) before the table's bytes change. An entry's marker is
 // stored after its contents: an entry cut short by a kill has no marker and ends the journal.
-#include "UndoLog.h"
+#include "db/sql/UndoLog.h"
 
 #include <QDir>
 #include <QFile>

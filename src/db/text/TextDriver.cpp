@@ -1,13 +1,13 @@
 // Text-table driver: opens a .TXT with its .SCH (or detects the layout of a .TXT without
 // one), reads records on demand from an in-memory copy indexed by line starts, and writes
 // by appending a line or by rewriting the file through a temporary file and a rename.
-#include "TextDriver.h"
+#include "db/text/TextDriver.h"
 
-#include "CodePage.h"
-#include "EDBEngineError.h"
-#include "TextSchema.h"
-#include "TextSniffer.h"
-#include "TextValues.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
+#include "db/text/TextSchema.h"
+#include "db/text/TextSniffer.h"
+#include "db/text/TextValues.h"
 
 #include <QDir>
 #include <QFile>

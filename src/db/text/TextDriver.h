@@ -4,7 +4,7 @@
 // The file is held in memory with an index of line starts; lines are parsed on demand.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QByteArray>
 #include <QHash>

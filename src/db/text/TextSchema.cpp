@@ -1,10 +1,10 @@
 // Reading and writing .SCH schema files of text tables. Keys and type names are matched
 // ignoring case; field lines are "FieldN = Name,Type,Width,Decimals,Offset" with the
 // numbers possibly zero-padded. See docs/formats/text-tables.md.
-#include "TextSchema.h"
+#include "db/text/TextSchema.h"
 
-#include "CodePage.h"
-#include "EDBEngineError.h"
+#include "db/CodePage.h"
+#include "db/EDBEngineError.h"
 
 #include <QMap>
 #include <QSet>

@@ -3,7 +3,7 @@
 // short names (CHARSET = ascii, ANSIINTL ...) and Windows code pages.
 #pragma once
 
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 #include <QByteArray>
 #include <QString>

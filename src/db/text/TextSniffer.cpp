@@ -1,9 +1,9 @@
 // Separator and header detection for text tables without a schema. The separator is the
 // candidate whose count outside quotes is the most consistent over the sampled lines; the
 // header rule is described in docs/formats/text-tables.md.
-#include "TextSniffer.h"
+#include "db/text/TextSniffer.h"
 
-#include "TextValues.h"
+#include "db/text/TextValues.h"
 
 #include <QHash>
 #include <QSet>

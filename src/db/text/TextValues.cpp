@@ -1,9 +1,9 @@
 // Field splitting and value conversion for text tables. Parsing works on bytes and never
 // depends on the process locale; it accepts the lenient forms listed in
 // docs/formats/text-tables.md and always writes the canonical ones.
-#include "TextValues.h"
+#include "db/text/TextValues.h"
 
-#include "CodePage.h"
+#include "db/CodePage.h"
 
 #include <QLocale>
 #include <charconv>

@@ -3,7 +3,7 @@
 // (numbers with '.', dates m/d/yyyy or yyyy-mm-dd, booleans T/F) and writing values back.
 #pragma once
 
-#include "FieldType.h"
+#include "db/FieldType.h"
 
 #include <QByteArray>
 #include <QDate>

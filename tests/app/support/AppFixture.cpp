@@ -1,7 +1,7 @@
 // Fixtures of the application tests; see the header.
 #include "AppFixture.h"
 
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <QFile>
 

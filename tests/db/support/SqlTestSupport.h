@@ -3,10 +3,10 @@
 // an engine error.
 #pragma once
 
-#include "EDBEngineError.h"
-#include "TQuery.h"
-#include "TTable.h"
-#include "ValueText.h"
+#include "db/EDBEngineError.h"
+#include "db/TQuery.h"
+#include "db/TTable.h"
+#include "db/ValueText.h"
 
 #include <QStringList>
 #include <functional>

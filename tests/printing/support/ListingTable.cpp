@@ -1,6 +1,6 @@
 // Building the printing tests' table through the engine's driver.
 #include "ListingTable.h"
-#include "TableDriver.h"
+#include "db/TableDriver.h"
 
 namespace qb::test {
 

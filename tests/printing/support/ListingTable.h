@@ -2,7 +2,7 @@
 // memo NOTAS, with n generated records or the given rows.
 #pragma once
 
-#include "TTable.h"
+#include "db/TTable.h"
 
 #include <QString>
 #include <QStringList>
