@@ -104,7 +104,7 @@ void TestServerAlias::initTestCase()
     f.close();
     Session().setAliasFile(m_aliasFile);
     Session().setPasswordPrompt({});
-    for (const QString alias : {QStringLiteral("LITE"), QStringLiteral("FB"), QStringLiteral("PG")}) try {
+    for (const QString& alias : {QStringLiteral("LITE"), QStringLiteral("FB"), QStringLiteral("PG")}) try {
         exec(alias, QStringLiteral("CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
                                    "CIUDAD VARCHAR(30), SALDO NUMERIC(12,2), ALTA DATE)"));
         exec(alias, QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"));
@@ -134,7 +134,7 @@ void TestServerAlias::aliasesAndTableNames()
     QStringList names;
     Session().GetAliasNames(names);
     QCOMPARE(names, QStringList({"CARPETA", "LITE", "FB", "PG", "PGCLAVE", "CONCLAVE", "PERDIDA"}));
-    for (const QString alias : {QStringLiteral("LITE"), QStringLiteral("FB"), QStringLiteral("PG")}) {
+    for (const QString& alias : {QStringLiteral("LITE"), QStringLiteral("FB"), QStringLiteral("PG")}) {
         QStringList tables;
         Session().GetTableNames(alias, QString(), false, false, tables);
         QCOMPARE(tables.join(QLatin1Char(',')).toUpper(), QStringLiteral("CLIENTES,NOTAS")); // no system tables

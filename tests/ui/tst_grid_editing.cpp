@@ -147,7 +147,7 @@ public:
             QWidget box;
             box.show();
             box.activateWindow();
-            QTest::qWaitForWindowActive(&box);
+            (void)QTest::qWaitForWindowActive(&box);
         }
         QCoreApplication::processEvents();
         return ScriptedDialogService::messageBox(parent, icon, title, text, buttons, defaultButton);
