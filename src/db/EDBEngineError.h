@@ -2,19 +2,13 @@
 // readable message (naming the file and the problem where there is one).
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "util/QuillbrookError.h"
 
 namespace qb {
 
-class EDBEngineError : public std::runtime_error {
+class EDBEngineError : public QuillbrookError {
 public:
-    explicit EDBEngineError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using QuillbrookError::QuillbrookError;
 };
 
 } // namespace qb

@@ -2,19 +2,13 @@
 // script file that cannot be written. Both carry a readable message for the user.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "util/QuillbrookError.h"
 
 namespace qb {
 
-class EUtilError : public std::runtime_error {
+class EUtilError : public QuillbrookError {
 public:
-    explicit EUtilError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using QuillbrookError::QuillbrookError;
 };
 
 // A text that is not a value of the requested kind ("'31/02/2010' no es una fecha válida").
