@@ -124,7 +124,7 @@ void TTable::internalOpen(QVector<FieldDef>& fields)
     auto driver = openDriver(m_readOnly);
     const QString path = driver->filePath();
     m_useLock.release();
-    if (!driver->hasServerIndexes()) {
+    if (driver->abilities().inFile) {
         try {
             m_useLock = TableLock::acquire(path, TableLock::Use, m_exclusive ? TableLock::Exclusive : TableLock::Shared, 0);
         } catch (const EDBEngineError&) {
@@ -189,7 +189,7 @@ void TTable::rebuildOrder()
     if (m_filtered && !m_filter.trimmed().isEmpty())
         m_filterExpr = FilterExpression::parse(m_filter, defs, m_filterOptions);
     if (!m_indexName.isEmpty()) {
-        if (m_driver->hasServerIndexes()) {
+        if (m_driver->abilities().ownIndexes) {
             bool found = false;
             for (const IndexDef& d : m_driver->serverIndexes())
                 if (d.name.compare(m_indexName, Qt::CaseInsensitive) == 0) { m_index = d; found = true; }
@@ -328,7 +328,7 @@ qint64 TTable::placeInOrder(qint64 phys)
 
 TableLock TTable::lockForChange()
 {
-    if (m_driver->hasServerIndexes()) return TableLock();
+    if (!m_driver->abilities().inFile) return TableLock();
     const QString path = m_driver->filePath();
     sql::requireWritableFiles(path);
     TableLock lock = TableLock::acquire(path, TableLock::Change, TableLock::Exclusive);
@@ -347,7 +347,7 @@ qint64 TTable::internalPost(qint64 row, const RecordValues& values)
     TableLock lock = lockForChange();
     struct Stamp {
         TTable* t;
-        ~Stamp() { if (!t->m_driver->hasServerIndexes()) t->m_fileStamp = TableLock::fileStamp(t->m_driver->filePath()); }
+        ~Stamp() { if (t->m_driver->abilities().inFile) t->m_fileStamp = TableLock::fileStamp(t->m_driver->filePath()); }
     } stamp{this};
     if (row >= 0) {
         const qint64 phys = physOf(row);
@@ -381,9 +381,9 @@ void TTable::internalDelete(qint64 row)
     TableLock lock = lockForChange();
     const qint64 phys = physOf(row);
     m_driver->deleteRecord(phys);
-    if (!m_driver->hasServerIndexes()) m_fileStamp = TableLock::fileStamp(m_driver->filePath());
+    if (m_driver->abilities().inFile) m_fileStamp = TableLock::fileStamp(m_driver->filePath());
     m_rows.erase(m_rows.begin() + row);
-    if (m_driver->deletesPhysically())
+    if (m_driver->abilities().deletesPhysically)
         shiftAfterPhysicalDelete(phys);
 }
 

@@ -40,9 +40,25 @@ struct TableInfo {
 // ftDate QDate; ftTime QTime; ftDateTime/ftTimeStamp QDateTime; binary data QByteArray.
 using RecordValues = QVector<QVariant>;
 
+// What a kind of table can do, as data: one answer of the driver instead of a yes/no
+// question per ability. Facts of the format or the database, not of one open file (whether
+// this file can be written now is isWritable()'s answer).
+struct DriverAbilities {
+    // deleteRecord() removes the slot, so later physical indices shift down by one (Paradox,
+    // text, server); false when it only marks the record deleted (dBASE).
+    bool deletesPhysically = false;
+    // The database keeps its own indexes: their definitions, creation, removal and order come
+    // from the driver (serverIndexes() ...) instead of the definitions file beside a table file.
+    bool ownIndexes = false;
+    // The table is a file on disk: table locks and the file's change stamp apply to it.
+    bool inFile = true;
+};
+
 class TableDriver {
 public:
     virtual ~TableDriver() = default;
+
+    virtual DriverAbilities abilities() const = 0;
 
     // Code page to use instead of the one the file declares (0: the file's own).
     // Must be called before open()/create().
@@ -81,10 +97,8 @@ public:
     virtual void updateRecord(qint64 phys, const RecordValues& values) = 0;
     // Returns the new record's physical index.
     virtual qint64 appendRecord(const RecordValues& values) = 0;
-    // Marks deleted (dBASE) or removes the record (Paradox, text).
+    // Marks deleted (dBASE) or removes the record (Paradox, text): see abilities().
     virtual void deleteRecord(qint64 phys) = 0;
-    // True when deleteRecord() removes the slot so that later indices shift down by one.
-    virtual bool deletesPhysically() const = 0;
     // Removes every record; goes through a temporary file and a rename.
     virtual void emptyTable() = 0;
     // Bulk loading (batch copy into a new file): while on, a driver may buffer appended
@@ -98,10 +112,8 @@ public:
     // Appends record `phys` of `source` unchanged; only valid when canAppendRawFrom() said so.
     virtual qint64 appendRawFrom(const TableDriver& source, qint64 phys) { Q_UNUSED(source); Q_UNUSED(phys); return -1; }
 
-    // Databases that keep their own indexes (server tables): true here means the index
-    // definitions, their creation and removal, and the order of an index come from the
-    // driver instead of the definitions file beside a table file.
-    virtual bool hasServerIndexes() const { return false; }
+    // Databases that keep their own indexes (abilities().ownIndexes, server tables): the
+    // index definitions, their creation and removal, and the order of an index.
     virtual QVector<IndexDef> serverIndexes() const { return {}; }
     virtual void createServerIndex(const IndexDef& def) { Q_UNUSED(def); }
     virtual void dropServerIndex(const QString& name) { Q_UNUSED(name); }

@@ -265,7 +265,7 @@ void TestParadoxWrite::deleteInTheMiddleOfABlock()
     const QString path = copySample(dir, {"db/CONTACTS.DB"});
     ParadoxDriver d;
     d.open(path, false);
-    QVERIFY(d.deletesPhysically());
+    QVERIFY(d.abilities().deletesPhysically);
     QList<RecordValues> expected = allRows(d);
 
     d.deleteRecord(10); // block 1 holds records 0..26

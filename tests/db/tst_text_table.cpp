@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(d.info().format, QStringLiteral("Text"));
         QCOMPARE(d.info().version, QStringLiteral("VARYING"));
         QCOMPARE(d.info().codePage, 437);
-        QVERIFY(d.deletesPhysically());
+        QVERIFY(d.abilities().deletesPhysically);
     }
 
     void readsFixedAndHelpSample()

@@ -22,6 +22,7 @@ public:
     DbfDriver();
     ~DbfDriver() override;
 
+    DriverAbilities abilities() const override { return {.deletesPhysically = false}; }
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
     void close() override;
@@ -53,7 +54,6 @@ public:
     int numberValue(qint64 phys, int field, int* asInt, double* asReal) const;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
-    bool deletesPhysically() const override { return false; }
     void emptyTable() override;
     // Bulk mode buffers appended records (up to a few MB) and writes them with one header
     // update; records appended in bulk are readable once written (on flush or close).

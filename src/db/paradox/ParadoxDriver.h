@@ -21,6 +21,7 @@ public:
     ParadoxDriver();
     ~ParadoxDriver() override;
 
+    DriverAbilities abilities() const override { return {.deletesPhysically = true}; }
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
     void close() override;
@@ -38,7 +39,6 @@ public:
     void updateRecord(qint64 phys, const RecordValues& values) override;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
-    bool deletesPhysically() const override { return true; }
     void emptyTable() override;
     // Bulk mode writes the header counts once, when it ends or the table closes.
     void setBulkMode(bool on) override;

@@ -19,6 +19,8 @@ public:
     explicit ServerTableDriver(std::unique_ptr<ServerConnection> connection);
     ~ServerTableDriver() override;
 
+    DriverAbilities abilities() const override { return {.deletesPhysically = true, .ownIndexes = true, .inFile = false}; }
+
     // `filePath` is the table's name in the database.
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
@@ -38,10 +40,8 @@ public:
     void updateRecord(qint64 phys, const RecordValues& values) override;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
-    bool deletesPhysically() const override { return true; }
     void emptyTable() override;
 
-    bool hasServerIndexes() const override { return true; }
     QVector<IndexDef> serverIndexes() const override;
     void createServerIndex(const IndexDef& def) override;
     void dropServerIndex(const QString& name) override;

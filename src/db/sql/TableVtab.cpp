@@ -345,7 +345,7 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         if (argc == 1) {
             const qint64 orig = sqlite3_value_int64(argv[0]) - 1;
             d->deleteRecord(vt->currentPhys(orig));
-            if (d->deletesPhysically())
+            if (d->abilities().deletesPhysically)
                 vt->deletedPhys.insert(std::upper_bound(vt->deletedPhys.begin(), vt->deletedPhys.end(), orig), orig);
             return SQLITE_OK;
         }

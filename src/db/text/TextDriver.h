@@ -16,6 +16,7 @@ class CodePage;
 
 class TextDriver : public TableDriver {
 public:
+    DriverAbilities abilities() const override { return {.deletesPhysically = true}; }
     void open(const QString& filePath, bool readOnly) override;
     void create(const QString& filePath, const QVector<FieldDef>& fields) override;
     void close() override;
@@ -35,7 +36,6 @@ public:
     void updateRecord(qint64 phys, const RecordValues& values) override;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
-    bool deletesPhysically() const override { return true; }
     void emptyTable() override;
     // Bulk mode collects appended lines and writes them in large pieces (one fsync each);
     // updated and deleted lines wait in memory for one rewrite when bulk mode ends.
