@@ -3,6 +3,7 @@
 #include "db/TQuery.h"
 #include "db/StatementCancel.h"
 
+#include "db/DriverRegistry.h"
 #include "db/EDBEngineError.h"
 #include "db/IndexDefs.h"
 #include "db/TSession.h"

@@ -2,6 +2,7 @@
 // materialised order (filter and/or secondary order) kept right after each edit.
 #include "db/TTable.h"
 
+#include "db/DriverRegistry.h"
 #include "db/EDBEngineError.h"
 #include "db/OrderKey.h"
 #include "db/TSession.h"

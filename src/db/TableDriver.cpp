@@ -1,9 +1,6 @@
-// Driver factory by file extension, and file-name resolution that ignores case.
+// What every driver shares: reading a whole record, the file names around a table file
+// by its extension, and file-name resolution that ignores case.
 #include "db/TableDriver.h"
-
-#include "db/dbase/DbfDriver.h"
-#include "db/paradox/ParadoxDriver.h"
-#include "db/text/TextDriver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,18 +31,6 @@ QStringList companionExtensions(const QString& tablePath)
     if (isTextTablePath(tablePath))
         return {QStringLiteral("SCH")};
     return {};
-}
-
-std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath)
-{
-    const QString ext = QFileInfo(filePath).suffix().toUpper();
-    if (ext == QLatin1String("DBF"))
-        return std::make_unique<DbfDriver>();
-    if (ext == QLatin1String("DB"))
-        return std::make_unique<ParadoxDriver>();
-    if (isTextTablePath(filePath))
-        return std::make_unique<TextDriver>();
-    return nullptr;
 }
 
 QString resolveFileCaseInsensitive(const QString& dir, const QString& fileName)

@@ -1,6 +1,6 @@
-// The interface every table-file format implements (dBASE, Paradox, text), and the
-// factory that picks a driver from a file's extension. Drivers read and write physical
-// records; ordering, filtering and cursors live in the data set layer above.
+// The interface every table format implements (dBASE, Paradox, text files, server tables;
+// DriverRegistry picks a file's driver). Drivers read and write physical records; ordering,
+// filtering and cursors live in the data set layer above.
 #pragma once
 
 #include "db/FieldType.h"
@@ -135,8 +135,6 @@ QString uniqueFieldName(const QString& name, QSet<QString>& taken);
 QStringList companionExtensions(const QString& tablePath);
 // True for the extensions the text driver handles (.TXT, .CSV, .ASC).
 bool isTextTablePath(const QString& tablePath);
-// Driver for a file name by its extension (.DBF, .DB, .TXT, any case); nullptr if none.
-std::unique_ptr<TableDriver> createDriverForPath(const QString& filePath);
 // The path of an existing file in `dir` whose name matches `fileName` ignoring case,
 // or dir/fileName when none exists.
 QString resolveFileCaseInsensitive(const QString& dir, const QString& fileName);

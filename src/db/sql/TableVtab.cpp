@@ -1,6 +1,7 @@
 // The "qbtable" virtual-table module (see TableVtab.h for its SQL).
 #include "db/sql/TableVtab.h"
 
+#include "db/DriverRegistry.h"
 #include "db/EDBEngineError.h"
 #include "db/sql/InterruptedChange.h"
 #include "db/sql/SqlSession.h"
