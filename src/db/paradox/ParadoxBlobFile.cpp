@@ -37,71 +37,55 @@ void ParadoxBlobFile::open(const QString& path, bool readOnly, quint32 encryptio
     close();
     m_path = path;
     m_readOnly = readOnly || encryptionKey != 0;
-    m_file.setFileName(path);
-    const QIODevice::OpenMode mode = m_readOnly ? QIODevice::ReadOnly
-                                                : (QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_file.open(mode))
-        throw EDBEngineError(mbError(path, QStringLiteral("no se puede abrir (%1)").arg(m_file.errorString())));
+    QString why;
+    if (!m_file.open(path, !m_readOnly, &why))
+        throw EDBEngineError(mbError(path, QStringLiteral("no se puede abrir (%1)").arg(why)));
     if (m_file.size() < kBlockUnit) {
         m_file.close();
         throw EDBEngineError(mbError(path, QStringLiteral("archivo truncado (cabecera incompleta)")));
     }
     if (encryptionKey != 0) {
-        m_buffer = m_file.readAll();
+        m_decrypted = QByteArray(reinterpret_cast<const char*>(m_file.data()), qsizetype(m_file.size()));
+        const bool cut = m_file.vanished();
         m_file.close();
-        decryptMbChunks(reinterpret_cast<uchar*>(m_buffer.data()), m_buffer.size(), encryptionKey);
-        m_data = reinterpret_cast<const uchar*>(m_buffer.constData());
-        m_size = m_buffer.size();
-        return;
+        if (cut)
+            MapGuard::fail(path);
+        decryptMbChunks(reinterpret_cast<uchar*>(m_decrypted.data()), m_decrypted.size(), encryptionKey);
     }
-    mapFile();
-}
-
-void ParadoxBlobFile::mapFile()
-{
-    if (m_map) {
-        { m_guard.unwatch(); m_file.unmap(m_map); }
-        m_map = nullptr;
-    }
-    m_size = m_file.size();
-    m_map = m_file.map(0, m_size);
-    if (m_map) {
-        m_guard.watch(m_map, m_size);
-        m_data = m_map;
-        return;
-    }
-    m_file.seek(0);
-    m_buffer = m_file.readAll();
-    m_data = reinterpret_cast<const uchar*>(m_buffer.constData());
-    m_size = m_buffer.size();
 }
 
 void ParadoxBlobFile::close()
 {
-    if (m_map)
-        { m_guard.unwatch(); m_file.unmap(m_map); }
-    m_map = nullptr;
-    if (m_file.isOpen())
-        m_file.close();
-    m_buffer.clear();
-    m_data = nullptr;
-    m_size = 0;
+    m_file.close();
+    m_decrypted.clear();
+}
+
+const uchar* ParadoxBlobFile::data() const
+{
+    return m_decrypted.isEmpty() ? m_file.data() : reinterpret_cast<const uchar*>(m_decrypted.constData());
+}
+
+qint64 ParadoxBlobFile::size() const
+{
+    return m_decrypted.isEmpty() ? m_file.size() : m_decrypted.size();
 }
 
 std::optional<QByteArray> ParadoxBlobFile::read(quint32 offsetAndIndex, quint32 length) const
 {
-    if (!m_data)
+    const uchar* const bytes = data();
+    const qint64 fileSize = size();
+    if (!bytes)
         return std::nullopt;
     const quint32 index = offsetAndIndex & 0xFF;
     const qint64 block = qint64(offsetAndIndex & ~0xFFu);
-    if (block < kBlockUnit || block + kSubBlockHeader + 5 * kSubSlots > m_size)
+    if (block < kBlockUnit || block + kSubBlockHeader + 5 * kSubSlots > fileSize)
         return std::nullopt;
-    const uchar* b = m_data + block;
+    const uchar* b = bytes + block;
     const qint64 blockBytes = qint64(le16(b + 1)) * kBlockUnit;
     if (index == 0xFF) {
         if (b[0] != kTypeSingle)
             return std::nullopt;
-        if (qint64(length) > blockBytes - kSingleHeader || block + kSingleHeader + qint64(length) > m_size)
+        if (qint64(length) > blockBytes - kSingleHeader || block + kSingleHeader + qint64(length) > fileSize)
             return std::nullopt;
         return QByteArray(reinterpret_cast<const char*>(b + kSingleHeader), qsizetype(length));
     }
@@ -113,40 +97,40 @@ std::optional<QByteArray> ParadoxBlobFile::read(quint32 offsetAndIndex, quint32 
     if (dataOffset < kSubBlockHeader + 5 * kSubSlots || chunks == 0 || qint64(length) > chunks * 16)
         return std::nullopt;
     if (dataOffset + qint64(length) > qMax<qint64>(blockBytes, kBlockUnit)
-        || block + dataOffset + qint64(length) > m_size)
+        || block + dataOffset + qint64(length) > fileSize)
         return std::nullopt;
     return QByteArray(reinterpret_cast<const char*>(b + dataOffset), qsizetype(length));
 }
 
 void ParadoxBlobFile::writeAt(qint64 pos, const QByteArray& bytes)
 {
-    if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size())
-        throw EDBEngineError(mbError(m_path, QStringLiteral("error de escritura (%1)").arg(m_file.errorString())));
+    QString why;
+    if (!m_file.write(pos, bytes.constData(), bytes.size(), &why))
+        throw EDBEngineError(mbError(m_path, QStringLiteral("error de escritura (%1)").arg(why)));
 }
 
-quint32 ParadoxBlobFile::append(const QByteArray& data, quint16* modNumber)
+quint32 ParadoxBlobFile::append(const QByteArray& blob, quint16* modNumber)
 {
-    if (m_readOnly || !m_data)
+    if (m_readOnly || !data())
         throw EDBEngineError(mbError(m_path, QStringLiteral("abierto solo para lectura")));
-    const qint64 units = (qint64(kSingleHeader) + data.size() + kBlockUnit - 1) / kBlockUnit;
+    const qint64 units = (qint64(kSingleHeader) + blob.size() + kBlockUnit - 1) / kBlockUnit;
     if (units > 0xFFFF)
-        throw EDBEngineError(mbError(m_path, QStringLiteral("un blob de %1 bytes no cabe en un bloque").arg(data.size())));
-    const qint64 pos = (m_size + kBlockUnit - 1) / kBlockUnit * kBlockUnit;
+        throw EDBEngineError(mbError(m_path, QStringLiteral("un blob de %1 bytes no cabe en un bloque").arg(blob.size())));
+    const qint64 pos = (size() + kBlockUnit - 1) / kBlockUnit * kBlockUnit;
     if (pos + units * kBlockUnit > qint64(0xFFFFF000u))
         throw EDBEngineError(mbError(m_path, QStringLiteral("el archivo de memos está lleno")));
-    const quint16 mod = quint16(le16(m_data + 3) + 1);
+    const quint16 mod = quint16(le16(data() + 3) + 1);
     QByteArray block(units * kBlockUnit, '\0');
     uchar* b = reinterpret_cast<uchar*>(block.data());
     b[0] = kTypeSingle;
     putLe16(b + 1, quint32(units));
-    putLe32(b + 3, quint32(data.size()));
+    putLe32(b + 3, quint32(blob.size()));
     putLe16(b + 7, mod);
-    std::memcpy(b + kSingleHeader, data.constData(), size_t(data.size()));
+    std::memcpy(b + kSingleHeader, blob.constData(), size_t(blob.size()));
     writeAt(pos, block);
     uchar modBytes[2];
     putLe16(modBytes, mod);
     writeAt(3, QByteArray(reinterpret_cast<const char*>(modBytes), 2));
-    mapFile();
     if (modNumber)
         *modNumber = mod;
     return quint32(pos) | 0xFF;
@@ -154,16 +138,16 @@ quint32 ParadoxBlobFile::append(const QByteArray& data, quint16* modNumber)
 
 void ParadoxBlobFile::release(quint32 offsetAndIndex)
 {
-    if (m_readOnly || !m_data)
+    if (m_readOnly || !data())
         return;
     const quint32 index = offsetAndIndex & 0xFF;
     const qint64 block = qint64(offsetAndIndex & ~0xFFu);
-    if (block < kBlockUnit || block + kSubBlockHeader + 5 * kSubSlots > m_size)
+    if (block < kBlockUnit || block + kSubBlockHeader + 5 * kSubSlots > size())
         return;
     if (index == 0xFF) {
-        if (m_data[block] == kTypeSingle)
+        if (data()[block] == kTypeSingle)
             writeAt(block, QByteArray(1, char(kTypeFree)));
-    } else if (m_data[block] == kTypeSub && index < kSubSlots) {
+    } else if (data()[block] == kTypeSub && index < kSubSlots) {
         writeAt(block + kSubBlockHeader + 5 * index, QByteArray(5, '\0'));
     }
 }

@@ -3,10 +3,9 @@
 // Reads are bounds-checked against the mapped file; writes append single-blob blocks.
 #pragma once
 
-#include "db/MapGuard.h"
+#include "db/MappedFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <optional>
 
@@ -25,17 +24,17 @@ public:
     // Throws EDBEngineError naming the file.
     void open(const QString& path, bool readOnly, quint32 encryptionKey);
     void close();
-    bool isOpen() const { return m_data != nullptr; }
+    bool isOpen() const { return data() != nullptr; }
     QString path() const { return m_path; }
 
     // The blob a record's pointer names (offset with the index in its low byte, length);
     // nullopt when the pointer does not lead to a valid blob of that length.
-    bool vanished() const { return m_guard.vanished(); }
+    bool vanished() const { return m_file.vanished(); }
     std::optional<QByteArray> read(quint32 offsetAndIndex, quint32 length) const;
 
-    // Appends a type-02 block holding `data`; returns the pointer word (offset | 0xFF) and
+    // Appends a type-02 block holding `blob`; returns the pointer word (offset | 0xFF) and
     // sets the modification number stored with it. Throws EDBEngineError on failure.
-    quint32 append(const QByteArray& data, quint16* modNumber);
+    quint32 append(const QByteArray& blob, quint16* modNumber);
     // Gives the space of a blob back (the block becomes free, or the slot is cleared).
     void release(quint32 offsetAndIndex);
 
@@ -43,16 +42,14 @@ public:
     static QByteArray emptyFileImage();
 
 private:
-    void mapFile();
+    // The file's bytes: the decrypted copy of an encrypted file, else the mapped file.
+    const uchar* data() const;
+    qint64 size() const;
     void writeAt(qint64 pos, const QByteArray& bytes);
 
     QString m_path;
-    QFile m_file;
-    uchar* m_map = nullptr;
-    MapGuard m_guard;
-    QByteArray m_buffer;
-    const uchar* m_data = nullptr;
-    qint64 m_size = 0;
+    MappedFile m_file{MappedFile::InPlaceWrites::SystemCall};
+    QByteArray m_decrypted;
     bool m_readOnly = true;
 };
 
