@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "db/dbase/DbfFile.h"
+#include "db/MappedFile.h"
 #include "db/dbase/DbfMemoFile.h"
 #include "db/TableDriver.h"
 
@@ -61,9 +61,9 @@ public:
     bool canAppendRawFrom(const TableDriver& source) const override;
     qint64 appendRawFrom(const TableDriver& source, qint64 phys) override;
     // Observer of every in-place write and append to the table and memo files from now on
-    // (see DbfWriteObserver); an empty one removes it. Lets a caller keep what a series of
+    // (see FileWriteObserver); an empty one removes it. Lets a caller keep what a series of
     // writes overwrote. emptyTable() and create() replace the files and are not observed.
-    void setWriteObserver(const DbfWriteObserver& observer);
+    void setWriteObserver(const FileWriteObserver& observer);
 
     // How a field's bytes are stored; one decoder per kind.
     enum class Storage : quint8 {
@@ -113,7 +113,7 @@ private:
     QString m_path;
     bool m_readOnly = true;
     QString m_notWritableReason;
-    DbfFile m_file;
+    MappedFile m_file;
     DbfMemoFile m_memo;
     bool m_hasMemoFields = false;
     QString m_memoPath;

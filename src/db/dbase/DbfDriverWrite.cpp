@@ -601,7 +601,7 @@ void DbfDriver::updateFields(qint64 phys, const RecordValues& values, const std:
     writeHeaderCount(-1);
 }
 
-void DbfDriver::setWriteObserver(const DbfWriteObserver& observer)
+void DbfDriver::setWriteObserver(const FileWriteObserver& observer)
 {
     m_file.setWriteObserver(observer);
     m_memo.setWriteObserver(observer);

@@ -3,7 +3,7 @@
 // any block size). Reads are bounded by the file size and never throw; writes append.
 #pragma once
 
-#include "db/dbase/DbfFile.h"
+#include "db/MappedFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +26,7 @@ public:
     int blockSize() const { return m_blockSize; }
     bool vanished() const { return m_file.vanished(); }
     QString path() const { return m_path; }
-    void setWriteObserver(DbfWriteObserver observer) { m_file.setWriteObserver(std::move(observer)); }
+    void setWriteObserver(FileWriteObserver observer) { m_file.setWriteObserver(std::move(observer)); }
 
     // Contents of the memo starting at `block`; nullopt when the block number is out of
     // range or the memo runs past the end of the file. *isText: FPT type 1 or any DBT memo.
@@ -44,7 +44,7 @@ public:
 private:
     quint32 nextFreeBlock() const;
 
-    DbfFile m_file;
+    MappedFile m_file;
     Kind m_kind = Kind::DbtIII;
     int m_blockSize = 512;
     QString m_path;
