@@ -9,6 +9,7 @@
 #include "db/paradox/ParadoxCrypt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -86,12 +87,8 @@ void ParadoxDriver::close()
     if (m_blobs)
         m_blobs->close();
     m_blobs.reset();
-    if (m_map)
-        { m_guard.unwatch(); m_file.unmap(m_map); }
-    m_map = nullptr;
-    if (m_file.isOpen())
-        m_file.close();
-    m_buffer.clear();
+    m_file.close();
+    m_decrypted.clear();
     m_data = nullptr;
     m_size = 0;
     m_readOnly = true;
@@ -124,17 +121,17 @@ void ParadoxDriver::open(const QString& filePath, bool readOnly)
     close();
     m_path = filePath;
     try {
-        m_file.setFileName(filePath);
         m_readOnly = readOnly;
+        QString why;
         if (readOnly) {
             m_readOnlyReason = msg("la tabla se abrió solo para lectura");
-        } else if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        } else if (!m_file.open(filePath, true, &why)) {
             m_readOnly = true;
-            m_readOnlyReason = msg("el archivo %1 no admite escritura (%2)").arg(filePath, m_file.errorString());
+            m_readOnlyReason = msg("el archivo %1 no admite escritura (%2)").arg(filePath, why);
         }
-        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
-            fail(msg("no se puede abrir el archivo (%1)").arg(m_file.errorString()));
-        mapFile();
+        if (!m_file.isOpen() && !m_file.open(filePath, false, &why))
+            fail(msg("no se puede abrir el archivo (%1)").arg(why));
+        syncView();
         parseHeader();
         if (m_encryption != 0)
             decryptBlocks();
@@ -152,24 +149,12 @@ void ParadoxDriver::open(const QString& filePath, bool readOnly)
     }
 }
 
-void ParadoxDriver::mapFile()
+void ParadoxDriver::syncView()
 {
-    if (m_map) {
-        { m_guard.unwatch(); m_file.unmap(m_map); }
-        m_map = nullptr;
-    }
-    m_size = m_file.size();
-    if (m_size > 0)
-        m_map = m_file.map(0, m_size);
-    if (m_map) {
-        m_guard.watch(m_map, m_size);
-        m_data = m_map;
+    if (!m_decrypted.isEmpty())
         return;
-    }
-    m_file.seek(0);
-    m_buffer = m_file.readAll();
-    m_data = reinterpret_cast<const uchar*>(m_buffer.constData());
-    m_size = m_buffer.size();
+    m_data = m_file.data();
+    m_size = m_file.size();
 }
 
 void ParadoxDriver::parseHeader()
@@ -352,12 +337,8 @@ void ParadoxDriver::decryptBlocks()
     const qint64 blocks = (m_size - m_headerSize) / m_blockSize;
     for (qint64 b = 0; b < blocks; ++b)
         decryptDbBlock(d + m_headerSize + b * m_blockSize, m_blockSize, m_encryption, quint32(b + 1));
-    if (m_map) {
-        { m_guard.unwatch(); m_file.unmap(m_map); }
-        m_map = nullptr;
-    }
-    m_buffer = copy;
-    m_data = reinterpret_cast<const uchar*>(m_buffer.constData());
+    m_decrypted = copy;
+    m_data = reinterpret_cast<const uchar*>(m_decrypted.constData());
     m_readOnly = true;
     m_readOnlyReason = msg("la tabla está cifrada: solo se puede leer");
 }
@@ -484,7 +465,7 @@ QVariant ParadoxDriver::value(qint64 phys, int field) const
     // Touched before use: a page another program cut off the file reads as zeros, reported here.
     static_cast<void>(*static_cast<const volatile uchar*>(rec));
     static_cast<void>(*static_cast<const volatile uchar*>(rec + m_recordSize - 1));
-    if (m_guard.vanished()) MapGuard::fail(m_path);
+    if (m_file.vanished()) MapGuard::fail(m_path);
     const QVariant v = decodeField(rec, field);
     if (m_blobs && m_blobs->vanished()) MapGuard::fail(m_blobs->path());
     return v;
@@ -611,8 +592,11 @@ void ParadoxDriver::refuseIfKeyed(const QString& action) const
 
 void ParadoxDriver::writeAt(qint64 pos, const QByteArray& bytes)
 {
-    if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size())
-        throw EDBEngineError(msg("Error de escritura en la tabla %1: %2").arg(m_path, m_file.errorString()));
+    QString why;
+    const bool written = m_file.write(pos, bytes.constData(), bytes.size(), &why);
+    syncView();
+    if (!written)
+        throw EDBEngineError(msg("Error de escritura en la tabla %1: %2").arg(m_path, why));
 }
 
 void ParadoxDriver::writeBlockHeader(quint32 block, quint32 next, quint32 prev, int records)
@@ -639,13 +623,6 @@ void ParadoxDriver::writeHeaderCounts()
     putLe32(p + hdr::AutoInc, m_autoInc);
     writeAt(0, h);
     m_headerRecords = qint64(m_recordPos.size());
-    syncView();
-}
-
-void ParadoxDriver::syncView()
-{
-    if (!m_map || m_file.size() != m_size)
-        mapFile();
 }
 
 QByteArray ParadoxDriver::encodeRecord(const RecordValues& values, const QByteArray& base,
@@ -945,7 +922,6 @@ void ParadoxDriver::updateRecord(qint64 phys, const RecordValues& values)
     storeBlobs(rec, blobs);
     writeAt(pos, rec);
     releaseBlobs(reinterpret_cast<const uchar*>(old.constData()), &rec);
-    syncView();
 }
 
 qint64 ParadoxDriver::appendRecord(const RecordValues& values)
@@ -1005,7 +981,6 @@ qint64 ParadoxDriver::appendRecord(const RecordValues& values)
         else
             m_firstFree = reusedNextFree;
         m_chain.push_back(block);
-        syncView();
     }
     m_recordPos.push_back(pos);
     m_autoInc = autoInc;

@@ -5,12 +5,11 @@
 // non-key fields because their .PX primary index is not maintained.
 #pragma once
 
-#include "db/MapGuard.h"
+#include "db/MappedFile.h"
 #include "db/TableDriver.h"
 #include "db/paradox/ParadoxBlobFile.h"
 #include "db/paradox/ParadoxFormat.h"
 
-#include <QFile>
 #include <memory>
 #include <vector>
 
@@ -68,8 +67,7 @@ private:
     void decryptBlocks();
     void indexRecords();
     void openBlobFile();
-    void mapFile();
-    void syncView(); // after writes: remaps when the file grew (or re-reads an unmapped file)
+    void syncView(); // m_data and m_size from the file, after opening and after each write
 
     QVariant decodeField(const uchar* rec, int field) const;
     QVariant readBlob(const uchar* p, const Field& f) const;
@@ -89,11 +87,9 @@ private:
     void writeHeaderCounts();
 
     QString m_path;
-    QFile m_file;
-    uchar* m_map = nullptr;
-    MapGuard m_guard;
-    QByteArray m_buffer;           // decrypted copy, or the file when it cannot be mapped
-    const uchar* m_data = nullptr;
+    MappedFile m_file{MappedFile::InPlaceWrites::SystemCall}; // writes are whole blocks
+    QByteArray m_decrypted;        // an encrypted table's blocks, decrypted (read-only)
+    const uchar* m_data = nullptr; // the file's bytes: m_decrypted's or the mapped file's
     qint64 m_size = 0;
     bool m_readOnly = true;
     QString m_readOnlyReason;
