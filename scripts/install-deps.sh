@@ -11,6 +11,7 @@ PACKAGES=(
   postgresql firebird3.0-server-core firebird3.0-utils
   libsqlite3-dev libgl-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
+  libmuparser-dev libzint-dev zbar-tools
 )
 
 missing=()

@@ -4,7 +4,7 @@
 // highlight colour. With DefaultDrawing off, an owner-draw hook paints the cells.
 #pragma once
 
-#include "query/TColor.h"
+#include "ui/TColor.h"
 
 #include <QStyle>
 #include <QTableView>

@@ -1,7 +1,7 @@
 // The striped query grid over the sample CLIENTES table: colour values, stripes per screen
 // row and per record as painted, stripes that stay put while the data scrolls, no stripes
 // with EasyRead off, the highlight on a selected striped cell, and the owner-draw hook.
-#include "query/TColor.h"
+#include "ui/TColor.h"
 #include "query/TDBGridEasy.h"
 #include "db/TDataSource.h"
 #include "db/TTable.h"

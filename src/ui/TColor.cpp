@@ -1,6 +1,6 @@
 // Conversion between the platform's $BBGGRR colour values (and its system colours) and
 // QColor.
-#include "query/TColor.h"
+#include "ui/TColor.h"
 
 namespace qb {
 
