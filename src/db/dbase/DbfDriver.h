@@ -10,6 +10,8 @@
 #include "db/dbase/DbfMemoFile.h"
 #include "db/TableDriver.h"
 
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -87,6 +89,15 @@ private:
     void parseHeader(const uchar* d, qint64 size);
     void parseDbase2Header(const uchar* d, qint64 size);
     void finishColumns(const QVector<QByteArray>& rawNames, int recordLength, bool vfp);
+    // The steps of finishColumns: the record length the fields agree with, their offsets,
+    // the _NullFlags bits they borrow (returns the indexes of the visible columns), their
+    // names and engine types, and the records the file really holds.
+    int settleRecordLength(int recordLength);
+    void placeColumns();
+    QVector<int> lendNullBits(bool vfp);
+    QString uniqueColumnName(const QByteArray& rawName, int number, QSet<QString>& used);
+    FieldDef describeColumn(Column& c, const QString& name, bool vfp);
+    void countRecords();
     void chooseCodePage(const uchar* d, qint64 size);
     void openMemo();
     QString fail(const QString& problem) const;

@@ -89,6 +89,294 @@ struct RawField {
     QString text;
 };
 
+// One reading of a .SCH file: what the lines said so far, and the warnings it gives.
+struct SchemaReader {
+    SchemaReader(const QString& path, QStringList* warningList) : schPath(path), warnings(warningList) {}
+
+    void warn(int line, const QString& what) const
+    {
+        if (!warnings) return;
+        if (line > 0)
+            warnings->append(QStringLiteral("Esquema %1, línea %2: %3").arg(schPath).arg(line).arg(what));
+        else
+            warnings->append(QStringLiteral("Esquema %1: %2").arg(schPath, what));
+    }
+
+    // CHARSET first: it decides how the names in every other line are decoded.
+    void readCharset(const QList<QByteArray>& lines)
+    {
+        for (const QByteArray& l : lines) {
+            const qsizetype eq = l.indexOf('=');
+            if (eq > 0 && l.left(eq).trimmed().toUpper() == "CHARSET") {
+                s.charset = QString::fromLatin1(l.mid(eq + 1).trimmed());
+                break;
+            }
+        }
+        s.charsetCodePage = TextSchema::codePageForCharset(s.charset);
+        if (!s.charset.isEmpty() && (s.charsetCodePage == 0 || !CodePage::forNumber(s.charsetCodePage))) {
+            warn(0, QStringLiteral("CHARSET %1 desconocido; se usa la página de códigos 1252").arg(s.charset));
+            s.charsetCodePage = 0;
+        }
+        cp = CodePage::forNumber(s.charsetCodePage ? s.charsetCodePage : 1252);
+        if (!cp) cp = CodePage::windows1252();
+    }
+
+    // The [NAME] line, FILETYPE, SEPARATOR, DELIMITER and the FieldN lines as written.
+    void readLines(const QList<QByteArray>& lines)
+    {
+        bool anyContent = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int lineNo = int(i) + 1;
+            QByteArray line = lines[i];
+            if (line.endsWith('\r')) line.chop(1);
+            const QByteArray t = line.trimmed();
+            if (t.isEmpty() || t.startsWith(';') || t.startsWith('#')) continue;
+            if (t.startsWith('[')) {
+                if (!anyContent && !sawSection) {
+                    sawSection = true;
+                    const qsizetype close = t.indexOf(']');
+                    s.tableName = cp->decode(t.mid(1, close < 0 ? -1 : close - 1)).trimmed();
+                } else {
+                    warn(lineNo, QStringLiteral("sección %1 ignorada").arg(QString::fromLatin1(t)));
+                }
+                anyContent = true;
+                continue;
+            }
+            anyContent = true;
+            const qsizetype eq = line.indexOf('=');
+            if (eq <= 0) {
+                warn(lineNo, QStringLiteral("línea ignorada: falta '='"));
+                continue;
+            }
+            readKey(lineNo, line.left(eq).trimmed().toUpper(), line.mid(eq + 1));
+        }
+    }
+
+    void readKey(int lineNo, const QByteArray& key, const QByteArray& rawValue)
+    {
+        const QByteArray value = rawValue.trimmed();
+        if (key == "FILETYPE") {
+            sawFileType = true;
+            const QByteArray v = value.toUpper();
+            if (v == "FIXED") s.fixed = true;
+            else if (v == "VARYING" || v == "DELIMITED") s.fixed = false;
+            else warn(lineNo, QStringLiteral("FILETYPE %1 desconocido; se toma VARYING").arg(QString::fromLatin1(value)));
+        } else if (key == "SEPARATOR") {
+            sawSeparator = true;
+            separatorRaw = charValue(rawValue);
+            separatorLine = lineNo;
+        } else if (key == "DELIMITER") {
+            sawDelimiter = true;
+            delimiterRaw = charValue(rawValue);
+            delimiterLine = lineNo;
+        } else if (key.startsWith("FIELD") && key.size() > 5) {
+            bool ok = false;
+            const int n = key.mid(5).toInt(&ok);
+            if (!ok || n <= 0 || n > 9999) {
+                warn(lineNo, QStringLiteral("clave %1 ignorada").arg(QString::fromLatin1(key)));
+                return;
+            }
+            if (rawFields.contains(n)) {
+                warn(lineNo, QStringLiteral("Field%1 repetido; se usa la primera definición").arg(n));
+                return;
+            }
+            rawFields.insert(n, RawField{n, lineNo, cp->decode(rawValue).trimmed()});
+        }
+        // CHARSET was read before; COMMENT and unknown keys carry nothing for the engine.
+    }
+
+    // VARYING files: the characters between and around values.
+    void settleSeparatorAndDelimiter()
+    {
+        if (sawSeparator) {
+            const int c = decodeCharValue(separatorRaw);
+            if (c < 0 || c == 0) {
+                if (separatorRaw.isEmpty())
+                    warn(separatorLine, QStringLiteral("SEPARATOR vacío; se usa ','"));
+                else
+                    warn(separatorLine, QStringLiteral("SEPARATOR %1 no es un carácter; se usa el primero")
+                                            .arg(QString::fromLatin1(separatorRaw)));
+                s.separator = separatorRaw.isEmpty() ? ',' : separatorRaw[0];
+            } else {
+                s.separator = char(c);
+            }
+        } else {
+            warn(0, QStringLiteral("falta SEPARATOR; se usa ','"));
+        }
+        if (sawDelimiter) {
+            if (delimiterRaw.isEmpty()) {
+                s.delimiter = 0;
+            } else {
+                const int c = decodeCharValue(delimiterRaw);
+                if (c < 0) {
+                    warn(delimiterLine, QStringLiteral("DELIMITER %1 no es un carácter; se usa el primero")
+                                            .arg(QString::fromLatin1(delimiterRaw)));
+                    s.delimiter = delimiterRaw[0];
+                } else {
+                    s.delimiter = char(c);
+                }
+            }
+        } else {
+            warn(0, QStringLiteral("falta DELIMITER; se usa '\"'"));
+        }
+        if (s.delimiter != 0 && s.delimiter == s.separator)
+            throw EDBEngineError(schemaError(schPath, delimiterLine,
+                                             QStringLiteral("el separador y el delimitador son el mismo carácter")));
+    }
+
+    // The fields in number order; gaps in the numbering are warned about and closed.
+    void readFields()
+    {
+        if (rawFields.isEmpty())
+            throw EDBEngineError(schemaError(schPath, 0, QStringLiteral("no define ningún campo (Field1 = ...)")));
+        int expected = 1;
+        QStringList missing;
+        for (auto it = rawFields.cbegin(); it != rawFields.cend(); ++it) {
+            for (; expected < it.key() && missing.size() < 10; ++expected)
+                missing.append(QStringLiteral("Field%1").arg(expected));
+            expected = it.key() + 1;
+        }
+        if (!missing.isEmpty())
+            warn(0, QStringLiteral("la numeración de campos tiene huecos (falta %1); se toman en orden").arg(missing.join(QStringLiteral(", "))));
+        for (const RawField& rf : std::as_const(rawFields))
+            readField(rf);
+    }
+
+    // "Name,Type,Width,Decimals,Offset"; a name may hold commas when all five parts are there.
+    void readField(const RawField& rf)
+    {
+        QStringList parts = rf.text.split(QLatin1Char(','));
+        for (QString& p : parts) p = p.trimmed();
+        QString name, typeText, widthText, decText, offsetText;
+        if (parts.size() >= 5) {
+            const qsizetype k = parts.size() - 4;
+            name = parts.mid(0, k).join(QLatin1Char(','));
+            typeText = parts[k];
+            widthText = parts[k + 1];
+            decText = parts[k + 2];
+            offsetText = parts[k + 3];
+        } else {
+            name = parts.value(0);
+            typeText = parts.value(1);
+            widthText = parts.value(2);
+            decText = parts.value(3);
+        }
+        FieldDef f;
+        readType(rf, typeText, &f);
+        const int width = readWidth(rf, widthText, f.type);
+        int decimals = 0;
+        if (!decText.isEmpty() && (!parseNumber(decText, &decimals) || decimals < 0 || decimals > 30)) {
+            warn(rf.line, QStringLiteral("decimales %1 no válidos en Field%2; se usa 0").arg(decText).arg(rf.number));
+            decimals = 0;
+        }
+        const int offset = readOffset(rf, offsetText, width);
+        f.name = uniqueName(rf, name);
+        const bool sized = isNumericType(f.type) || isStringType(f.type);
+        f.size = sized ? width : 0;
+        f.decimals = f.type == ftFloat ? decimals : 0;
+        s.fields.append(f);
+        s.widths.append(width);
+        s.offsets.append(offset);
+    }
+
+    void readType(const RawField& rf, const QString& typeText, FieldDef* f) const
+    {
+        f->type = ftUnknown;
+        for (const TypeName& tn : kTypes)
+            if (typeText.compare(QLatin1String(tn.name), Qt::CaseInsensitive) == 0) f->type = tn.type;
+        if (f->type != ftUnknown) {
+            f->nativeType = typeText.toUpper();
+            return;
+        }
+        if (typeText.isEmpty())
+            warn(rf.line, QStringLiteral("Field%1 sin tipo; se lee como CHAR").arg(rf.number));
+        else
+            warn(rf.line, QStringLiteral("tipo %1 desconocido en Field%2; se lee como CHAR").arg(typeText).arg(rf.number));
+        f->type = ftString;
+        f->nativeType = QStringLiteral("CHAR");
+    }
+
+    // A FIXED layout cannot do without a width; a VARYING one takes the type's default.
+    int readWidth(const RawField& rf, const QString& widthText, TFieldType type) const
+    {
+        int width = 0;
+        if (parseNumber(widthText, &width) && width > 0 && width <= 65535)
+            return width;
+        const QString problem = widthText.isEmpty() ? QStringLiteral("Field%1 sin ancho").arg(rf.number)
+                                                    : QStringLiteral("ancho %1 no válido en Field%2").arg(widthText).arg(rf.number);
+        if (s.fixed) throw EDBEngineError(schemaError(schPath, rf.line, problem));
+        width = TextSchema::defaultWidth(type);
+        warn(rf.line, QStringLiteral("%1; se usa %2").arg(problem).arg(width));
+        return width;
+    }
+
+    // A FIXED layout needs each field's place within 64 KiB; a VARYING one follows the last field.
+    int readOffset(const RawField& rf, const QString& offsetText, int width) const
+    {
+        int offset = 0;
+        if (!parseNumber(offsetText, &offset) || offset < 0) {
+            if (s.fixed) {
+                const QString problem = offsetText.isEmpty()
+                    ? QStringLiteral("Field%1 sin posición (Offset)").arg(rf.number)
+                    : QStringLiteral("posición %1 no válida en Field%2").arg(offsetText).arg(rf.number);
+                throw EDBEngineError(schemaError(schPath, rf.line, problem));
+            }
+            const qint64 next = s.offsets.isEmpty() ? 0 : qint64(s.offsets.constLast()) + s.widths.constLast();
+            offset = int(std::min<qint64>(next, std::numeric_limits<int>::max()));
+        }
+        if (s.fixed && qint64(offset) + width > 65536)
+            throw EDBEngineError(schemaError(schPath, rf.line,
+                                             QStringLiteral("Field%1 termina más allá de 65536 bytes").arg(rf.number)));
+        return offset;
+    }
+
+    // An empty name becomes FieldN; a repeated one gets _2, _3 ...
+    QString uniqueName(const RawField& rf, QString name)
+    {
+        if (name.isEmpty()) {
+            name = QStringLiteral("Field%1").arg(rf.number);
+            warn(rf.line, QStringLiteral("Field%1 sin nombre; se llama %2").arg(rf.number).arg(name));
+        }
+        if (names.contains(name.toUpper())) {
+            QString unique;
+            for (int k = 2;; ++k) {
+                unique = QStringLiteral("%1_%2").arg(name).arg(k);
+                if (!names.contains(unique.toUpper())) break;
+            }
+            warn(rf.line, QStringLiteral("nombre de campo %1 repetido; se llama %2").arg(name, unique));
+            name = unique;
+        }
+        names.insert(name.toUpper());
+        return name;
+    }
+
+    // FIXED fields that share bytes cannot be written without spoiling each other.
+    void checkOverlaps()
+    {
+        QVector<int> order(s.fields.size());
+        for (int i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return s.offsets[a] < s.offsets[b]; });
+        for (int i = 1; i < order.size(); ++i) {
+            const int a = order[i - 1], b = order[i];
+            if (s.offsets[a] + s.widths[a] > s.offsets[b]) {
+                s.readOnlyReason = QStringLiteral("los campos %1 y %2 del esquema se solapan").arg(s.fields[a].name, s.fields[b].name);
+                warn(0, s.readOnlyReason + QStringLiteral("; la tabla se abre solo para lectura"));
+                break;
+            }
+        }
+    }
+
+    const QString schPath;
+    QStringList* const warnings;
+    TextSchema s;
+    const CodePage* cp = nullptr;
+    bool sawSection = false, sawFileType = false, sawSeparator = false, sawDelimiter = false;
+    QByteArray separatorRaw, delimiterRaw;
+    int separatorLine = 0, delimiterLine = 0;
+    QMap<int, RawField> rawFields;
+    QSet<QString> names;
+};
+
 } // namespace
 
 int TextSchema::codePageForCharset(const QString& name)
@@ -158,248 +446,23 @@ int TextSchema::defaultWidth(TFieldType t)
 
 TextSchema TextSchema::parse(const QByteArray& input, const QString& schPath, QStringList* warnings)
 {
-    auto warn = [&](int line, const QString& what) {
-        if (!warnings) return;
-        if (line > 0)
-            warnings->append(QStringLiteral("Esquema %1, línea %2: %3").arg(schPath).arg(line).arg(what));
-        else
-            warnings->append(QStringLiteral("Esquema %1: %2").arg(schPath, what));
-    };
-
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     const QList<QByteArray> lines = bytes.split('\n');
 
-    TextSchema s;
-    // First pass: CHARSET decides how names are decoded.
-    for (const QByteArray& l : lines) {
-        const qsizetype eq = l.indexOf('=');
-        if (eq > 0 && l.left(eq).trimmed().toUpper() == "CHARSET") {
-            s.charset = QString::fromLatin1(l.mid(eq + 1).trimmed());
-            break;
-        }
-    }
-    s.charsetCodePage = codePageForCharset(s.charset);
-    if (!s.charset.isEmpty() && (s.charsetCodePage == 0 || !CodePage::forNumber(s.charsetCodePage))) {
-        warn(0, QStringLiteral("CHARSET %1 desconocido; se usa la página de códigos 1252").arg(s.charset));
-        s.charsetCodePage = 0;
-    }
-    const CodePage* cp = CodePage::forNumber(s.charsetCodePage ? s.charsetCodePage : 1252);
-    if (!cp) cp = CodePage::windows1252();
-
-    bool sawSection = false, sawFileType = false, sawSeparator = false, sawDelimiter = false;
-    QByteArray separatorRaw, delimiterRaw;
-    int separatorLine = 0, delimiterLine = 0;
-    QMap<int, RawField> rawFields;
-    bool anyContent = false;
-
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int lineNo = int(i) + 1;
-        QByteArray line = lines[i];
-        if (line.endsWith('\r')) line.chop(1);
-        const QByteArray t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(';') || t.startsWith('#')) continue;
-        if (t.startsWith('[')) {
-            if (!anyContent && !sawSection) {
-                sawSection = true;
-                const qsizetype close = t.indexOf(']');
-                s.tableName = cp->decode(t.mid(1, close < 0 ? -1 : close - 1)).trimmed();
-            } else {
-                warn(lineNo, QStringLiteral("sección %1 ignorada").arg(QString::fromLatin1(t)));
-            }
-            anyContent = true;
-            continue;
-        }
-        anyContent = true;
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0) {
-            warn(lineNo, QStringLiteral("línea ignorada: falta '='"));
-            continue;
-        }
-        const QByteArray key = line.left(eq).trimmed().toUpper();
-        const QByteArray rawValue = line.mid(eq + 1);
-        const QByteArray value = rawValue.trimmed();
-        if (key == "FILETYPE") {
-            sawFileType = true;
-            const QByteArray v = value.toUpper();
-            if (v == "FIXED") s.fixed = true;
-            else if (v == "VARYING" || v == "DELIMITED") s.fixed = false;
-            else warn(lineNo, QStringLiteral("FILETYPE %1 desconocido; se toma VARYING").arg(QString::fromLatin1(value)));
-        } else if (key == "SEPARATOR") {
-            sawSeparator = true;
-            separatorRaw = charValue(rawValue);
-            separatorLine = lineNo;
-        } else if (key == "DELIMITER") {
-            sawDelimiter = true;
-            delimiterRaw = charValue(rawValue);
-            delimiterLine = lineNo;
-        } else if (key.startsWith("FIELD") && key.size() > 5) {
-            bool ok = false;
-            const int n = key.mid(5).toInt(&ok);
-            if (!ok || n <= 0 || n > 9999) {
-                warn(lineNo, QStringLiteral("clave %1 ignorada").arg(QString::fromLatin1(key)));
-                continue;
-            }
-            if (rawFields.contains(n)) {
-                warn(lineNo, QStringLiteral("Field%1 repetido; se usa la primera definición").arg(n));
-                continue;
-            }
-            rawFields.insert(n, RawField{n, lineNo, cp->decode(rawValue).trimmed()});
-        }
-        // CHARSET was read above; COMMENT and unknown keys carry nothing for the engine.
-    }
-
-    if (!sawSection)
-        warn(0, QStringLiteral("falta la línea [%1] al principio").arg(QStringLiteral("NOMBRE")));
-    if (!sawFileType)
-        warn(0, QStringLiteral("falta FILETYPE; se toma VARYING"));
-
-    if (!s.fixed) {
-        if (sawSeparator) {
-            const int c = decodeCharValue(separatorRaw);
-            if (c < 0 || c == 0) {
-                if (separatorRaw.isEmpty())
-                    warn(separatorLine, QStringLiteral("SEPARATOR vacío; se usa ','"));
-                else
-                    warn(separatorLine, QStringLiteral("SEPARATOR %1 no es un carácter; se usa el primero")
-                                            .arg(QString::fromLatin1(separatorRaw)));
-                s.separator = separatorRaw.isEmpty() ? ',' : separatorRaw[0];
-            } else {
-                s.separator = char(c);
-            }
-        } else {
-            warn(0, QStringLiteral("falta SEPARATOR; se usa ','"));
-        }
-        if (sawDelimiter) {
-            if (delimiterRaw.isEmpty()) {
-                s.delimiter = 0;
-            } else {
-                const int c = decodeCharValue(delimiterRaw);
-                if (c < 0) {
-                    warn(delimiterLine, QStringLiteral("DELIMITER %1 no es un carácter; se usa el primero")
-                                            .arg(QString::fromLatin1(delimiterRaw)));
-                    s.delimiter = delimiterRaw[0];
-                } else {
-                    s.delimiter = char(c);
-                }
-            }
-        } else {
-            warn(0, QStringLiteral("falta DELIMITER; se usa '\"'"));
-        }
-        if (s.delimiter != 0 && s.delimiter == s.separator)
-            throw EDBEngineError(schemaError(schPath, delimiterLine,
-                                             QStringLiteral("el separador y el delimitador son el mismo carácter")));
-    }
-
-    if (rawFields.isEmpty())
-        throw EDBEngineError(schemaError(schPath, 0, QStringLiteral("no define ningún campo (Field1 = ...)")));
-
-    int expected = 1;
-    QStringList missing;
-    for (auto it = rawFields.cbegin(); it != rawFields.cend(); ++it) {
-        for (; expected < it.key() && missing.size() < 10; ++expected)
-            missing.append(QStringLiteral("Field%1").arg(expected));
-        expected = it.key() + 1;
-    }
-    if (!missing.isEmpty())
-        warn(0, QStringLiteral("la numeración de campos tiene huecos (falta %1); se toman en orden").arg(missing.join(QStringLiteral(", "))));
-
-    QSet<QString> names;
-    for (const RawField& rf : std::as_const(rawFields)) {
-        QStringList parts = rf.text.split(QLatin1Char(','));
-        for (QString& p : parts) p = p.trimmed();
-        QString name, typeText, widthText, decText, offsetText;
-        if (parts.size() >= 5) {
-            const qsizetype k = parts.size() - 4;
-            name = parts.mid(0, k).join(QLatin1Char(','));
-            typeText = parts[k];
-            widthText = parts[k + 1];
-            decText = parts[k + 2];
-            offsetText = parts[k + 3];
-        } else {
-            name = parts.value(0);
-            typeText = parts.value(1);
-            widthText = parts.value(2);
-            decText = parts.value(3);
-        }
-        FieldDef f;
-        f.type = ftUnknown;
-        for (const TypeName& tn : kTypes)
-            if (typeText.compare(QLatin1String(tn.name), Qt::CaseInsensitive) == 0) f.type = tn.type;
-        if (f.type == ftUnknown) {
-            if (typeText.isEmpty())
-                warn(rf.line, QStringLiteral("Field%1 sin tipo; se lee como CHAR").arg(rf.number));
-            else
-                warn(rf.line, QStringLiteral("tipo %1 desconocido en Field%2; se lee como CHAR").arg(typeText).arg(rf.number));
-            f.type = ftString;
-            f.nativeType = QStringLiteral("CHAR");
-        } else {
-            f.nativeType = typeText.toUpper();
-        }
-        int width = 0;
-        if (!parseNumber(widthText, &width) || width <= 0 || width > 65535) {
-            const QString problem = widthText.isEmpty() ? QStringLiteral("Field%1 sin ancho").arg(rf.number)
-                                                        : QStringLiteral("ancho %1 no válido en Field%2").arg(widthText).arg(rf.number);
-            if (s.fixed) throw EDBEngineError(schemaError(schPath, rf.line, problem));
-            width = defaultWidth(f.type);
-            warn(rf.line, QStringLiteral("%1; se usa %2").arg(problem).arg(width));
-        }
-        int decimals = 0;
-        if (!decText.isEmpty() && (!parseNumber(decText, &decimals) || decimals < 0 || decimals > 30)) {
-            warn(rf.line, QStringLiteral("decimales %1 no válidos en Field%2; se usa 0").arg(decText).arg(rf.number));
-            decimals = 0;
-        }
-        int offset = 0;
-        if (!parseNumber(offsetText, &offset) || offset < 0) {
-            if (s.fixed) {
-                const QString problem = offsetText.isEmpty()
-                    ? QStringLiteral("Field%1 sin posición (Offset)").arg(rf.number)
-                    : QStringLiteral("posición %1 no válida en Field%2").arg(offsetText).arg(rf.number);
-                throw EDBEngineError(schemaError(schPath, rf.line, problem));
-            }
-            const qint64 next = s.offsets.isEmpty() ? 0 : qint64(s.offsets.constLast()) + s.widths.constLast();
-            offset = int(std::min<qint64>(next, std::numeric_limits<int>::max()));
-        }
-        if (s.fixed && qint64(offset) + width > 65536)
-            throw EDBEngineError(schemaError(schPath, rf.line,
-                                             QStringLiteral("Field%1 termina más allá de 65536 bytes").arg(rf.number)));
-        if (name.isEmpty()) {
-            name = QStringLiteral("Field%1").arg(rf.number);
-            warn(rf.line, QStringLiteral("Field%1 sin nombre; se llama %2").arg(rf.number).arg(name));
-        }
-        if (names.contains(name.toUpper())) {
-            QString unique;
-            for (int k = 2;; ++k) {
-                unique = QStringLiteral("%1_%2").arg(name).arg(k);
-                if (!names.contains(unique.toUpper())) break;
-            }
-            warn(rf.line, QStringLiteral("nombre de campo %1 repetido; se llama %2").arg(name, unique));
-            name = unique;
-        }
-        names.insert(name.toUpper());
-        f.name = name;
-        const bool sized = isNumericType(f.type) || isStringType(f.type);
-        f.size = sized ? width : 0;
-        f.decimals = f.type == ftFloat ? decimals : 0;
-        s.fields.append(f);
-        s.widths.append(width);
-        s.offsets.append(offset);
-    }
-
-    if (s.fixed) {
-        QVector<int> order(s.fields.size());
-        for (int i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return s.offsets[a] < s.offsets[b]; });
-        for (int i = 1; i < order.size(); ++i) {
-            const int a = order[i - 1], b = order[i];
-            if (s.offsets[a] + s.widths[a] > s.offsets[b]) {
-                s.readOnlyReason = QStringLiteral("los campos %1 y %2 del esquema se solapan").arg(s.fields[a].name, s.fields[b].name);
-                warn(0, s.readOnlyReason + QStringLiteral("; la tabla se abre solo para lectura"));
-                break;
-            }
-        }
-    }
-    return s;
+    SchemaReader r(schPath, warnings);
+    r.readCharset(lines);
+    r.readLines(lines);
+    if (!r.sawSection)
+        r.warn(0, QStringLiteral("falta la línea [%1] al principio").arg(QStringLiteral("NOMBRE")));
+    if (!r.sawFileType)
+        r.warn(0, QStringLiteral("falta FILETYPE; se toma VARYING"));
+    if (!r.s.fixed)
+        r.settleSeparatorAndDelimiter();
+    r.readFields();
+    if (r.s.fixed)
+        r.checkOverlaps();
+    return r.s;
 }
 
 QByteArray TextSchema::serialize(int codePage) const
