@@ -94,8 +94,10 @@ void drawTextItem(QPainter& p, const FormItem& item, const QRectF& rect, FieldIt
                 drawBarCode(p, rect, symbol, deviceFont(p, readable, c.ky, c.screen), isRasterDevice(p), color);
                 return;
             }
+            // The size was meant for the symbol: the message takes a text size.
             text = QStringLiteral("ERR_BARCODE:%1").arg(text);
             font.family = QStringLiteral("Courier New");
+            font.pointSize = std::min(font.pointSize, 10);
         }
     }
     if (text.isEmpty()) return;

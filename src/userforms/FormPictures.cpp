@@ -32,10 +32,14 @@ QString FormPictures::resolve(const QString& storedPath) const
 
 FormPictures::Result FormPictures::picture(const QString& storedPath)
 {
-    auto it = m_entries.find(storedPath);
+    auto found = m_files.constFind(storedPath);
+    if (found == m_files.constEnd()) found = m_files.insert(storedPath, resolve(storedPath));
+    const QString& file = *found;
+    // Keyed by the file found, so two spellings of one path share the image.
+    const QString key = file.isEmpty() ? QStringLiteral("?") + storedPath : file;
+    auto it = m_entries.find(key);
     if (it == m_entries.end()) {
         Entry e;
-        const QString file = resolve(storedPath);
         const QString suffix = QFileInfo(storedPath.section(QLatin1Char('\\'), -1)).suffix().toLower();
         if (file.isEmpty()) {
             e.reason = QStringLiteral("no se encuentra el archivo");
@@ -49,7 +53,7 @@ FormPictures::Result FormPictures::picture(const QString& storedPath)
                 e.reason = QStringLiteral("no se puede leer la imagen: %1").arg(reader.errorString());
             }
         }
-        it = m_entries.insert(storedPath, e);
+        it = m_entries.insert(key, e);
     }
     Result r;
     if (!it->image.isNull()) r.image = &it->image;

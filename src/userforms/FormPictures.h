@@ -30,7 +30,8 @@ private:
         QString reason;
     };
     QString m_formFolder;
-    QHash<QString, Entry> m_entries;
+    QHash<QString, QString> m_files;   // stored path -> file found (empty: none)
+    QHash<QString, Entry> m_entries;   // by file found
 };
 
 } // namespace qb
