@@ -84,6 +84,13 @@ public:
         bool integerResult = false;
         bool binaryMemo = false;
     };
+    // A memo a record write stores in the memo file before the record (its block number goes
+    // into the field).
+    struct PendingMemo {
+        int field;
+        QByteArray data;
+        bool isText;
+    };
 
 private:
     void parseHeader(const uchar* d, qint64 size);
@@ -108,11 +115,6 @@ private:
     QVariant decode(const uchar* rec, int field) const;
     QVariant memoValue(const Column& c, const char* p) const;
 
-    struct PendingMemo {
-        int field;
-        QByteArray data;
-        bool isText;
-    };
     void encodeRecord(QByteArray& rec, const RecordValues& values, const uchar* current,
                       QVector<PendingMemo>& memos, const std::vector<bool>* changed = nullptr) const;
     void encodeField(char* dst, int field, const QVariant& v, QVector<PendingMemo>& memos) const;

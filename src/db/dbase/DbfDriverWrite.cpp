@@ -188,6 +188,245 @@ void headerDate(char* p)
     std::memcpy(p, bytes, 3);
 }
 
+
+// The encoders of encodeField, one per storage kind: each fills the field's `len` bytes at
+// `dst` and returns an empty text, or returns why the value does not fit (the caller names
+// the field). `null` says the value is empty.
+using Storage = DbfDriver::Storage;
+
+QString unencodable(const CodePage& page)
+{
+    return QStringLiteral("el texto tiene caracteres que la página de códigos %1 no puede representar").arg(page.number());
+}
+
+// Left-aligned, padded with blanks; dates, times and numbers in their ISO or shortest form.
+QString encodeText(char* dst, int len, const QVariant& v, bool null, const CodePage& page)
+{
+    QByteArray bytes;
+    if (null) {
+        bytes.clear();
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        bytes = v.toByteArray();
+    } else {
+        QString s;
+        switch (v.typeId()) {
+        case QMetaType::QDate: s = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
+        case QMetaType::QTime: s = v.toTime().toString(QStringLiteral("HH:mm:ss")); break;
+        case QMetaType::QDateTime: s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
+        case QMetaType::Bool: s = v.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
+        case QMetaType::Double: case QMetaType::Float: s = QString::number(v.toDouble(), 'g', 15); break;
+        default: s = v.toString(); break;
+        }
+        while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+            s.chop(1);
+        bool lossless = true;
+        bytes = page.encode(s, &lossless);
+        if (!lossless)
+            return unencodable(page);
+    }
+    if (bytes.size() > len)
+        return QStringLiteral("el texto ocupa %1 bytes y el campo admite %2").arg(bytes.size()).arg(len);
+    std::memcpy(dst, bytes.constData(), size_t(bytes.size()));
+    std::memset(dst + bytes.size(), ' ', size_t(len - bytes.size()));
+    return {};
+}
+
+// Right-aligned decimal text with exactly `decimals` digits after the point; no "-0".
+QString encodeNumber(char* dst, int len, int decimals, const QVariant& v, bool null)
+{
+    if (null) {
+        std::memset(dst, ' ', size_t(len));
+        return {};
+    }
+    QByteArray text;
+    bool intDone = false;
+    if (isIntegerVariant(v) || (v.typeId() == QMetaType::QString && decimals == 0)) {
+        bool ok = false;
+        const qlonglong i = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
+                                                            : v.toLongLong(&ok);
+        if (ok) {
+            text = QByteArray::number(i);
+            if (decimals > 0)
+                text += '.' + QByteArray(decimals, '0');
+            intDone = true;
+        }
+    }
+    if (!intDone) {
+        bool ok = false;
+        double d = 0;
+        if (v.typeId() == QMetaType::QString)
+            d = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+        else if (v.canConvert<double>() && v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime &&
+                 v.typeId() != QMetaType::QByteArray)
+            d = v.toDouble(&ok);
+        if (!ok)
+            return QStringLiteral("no es un número");
+        if (!std::isfinite(d))
+            return QStringLiteral("no es un número finito");
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
+        text = r.ec == std::errc() ? QByteArray(buf, r.ptr - buf) : QByteArray::number(d, 'f', decimals);
+        if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
+            text.remove(0, 1);
+    }
+    if (text.size() > len)
+        return QStringLiteral("el número no cabe en %1 posiciones").arg(len);
+    std::memset(dst, ' ', size_t(len - text.size()));
+    std::memcpy(dst + len - text.size(), text.constData(), size_t(text.size()));
+    return {};
+}
+
+// YYYYMMDD; blanks when empty.
+QString encodeDate(char* dst, int len, const QVariant& v, bool null)
+{
+    std::memset(dst, ' ', size_t(len));
+    if (null)
+        return {};
+    bool ok = false;
+    const QDate d = parseDate(v, &ok);
+    if (!ok || !d.isValid() || d.year() < 1 || d.year() > 9999)
+        return QStringLiteral("no es una fecha");
+    char t[8];
+    int y = d.year(), m = d.month(), day = d.day();
+    for (int i = 3; i >= 0; --i) { t[i] = char('0' + y % 10); y /= 10; }
+    t[4] = char('0' + m / 10); t[5] = char('0' + m % 10);
+    t[6] = char('0' + day / 10); t[7] = char('0' + day % 10);
+    std::memcpy(dst, t, size_t(std::min(len, 8)));
+    return {};
+}
+
+// 'T', 'F' or a blank (empty).
+QString encodeLogical(char* dst, int len, const QVariant& v, bool null)
+{
+    char out = ' ';
+    if (!null) {
+        if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+            const QString s = v.toString().trimmed().toUpper();
+            if (s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("S") ||
+                s == QLatin1String("1") || s == QLatin1String("TRUE") || s == QLatin1String(".T.") ||
+                s == QStringLiteral("SÍ") || s == QLatin1String("SI"))
+                out = 'T';
+            else if (s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("0") ||
+                     s == QLatin1String("FALSE") || s == QLatin1String(".F.") || s == QLatin1String("NO"))
+                out = 'F';
+            else
+                return QStringLiteral("no es un valor lógico");
+        } else if (v.typeId() == QMetaType::Bool || isIntegerVariant(v) || v.typeId() == QMetaType::Double) {
+            out = v.toBool() ? 'T' : 'F';
+        } else {
+            return QStringLiteral("no es un valor lógico");
+        }
+    }
+    std::memset(dst, ' ', size_t(len));
+    dst[0] = out;
+    return {};
+}
+
+// The block number is left empty here; a memo to store is added to `memos` and written with
+// the record (writeMemos).
+QString encodeMemoField(char* dst, int len, int field, bool isText, const QVariant& v, bool null,
+                        const CodePage& page, QVector<DbfDriver::PendingMemo>& memos)
+{
+    if (len == 4)
+        std::memset(dst, 0, 4);
+    else
+        std::memset(dst, ' ', size_t(len));
+    const bool empty = null || (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty());
+    if (empty)
+        return {};
+    DbfDriver::PendingMemo m;
+    m.field = field;
+    m.isText = isText;
+    if (v.typeId() == QMetaType::QByteArray) {
+        m.data = v.toByteArray();
+    } else {
+        bool lossless = true;
+        m.data = page.encode(v.toString(), &lossless);
+        if (!lossless)
+            return unencodable(page);
+    }
+    memos.append(m);
+    return {};
+}
+
+// Little-endian (FoxPro 'I') or big-endian with the sign bit flipped (dBASE 7 'I').
+QString encodeInt32(char* dst, Storage storage, const QVariant& v, bool null)
+{
+    if (null) {
+        std::memset(dst, 0, 4);
+        return {};
+    }
+    bool ok = false;
+    qlonglong i = 0;
+    if (v.typeId() == QMetaType::QString) {
+        i = v.toString().trimmed().toLongLong(&ok);
+    } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        ok = std::isfinite(d) && std::fabs(d) < 4e9;
+        i = ok ? qlonglong(std::llround(d)) : 0;
+    } else if (isIntegerVariant(v)) {
+        i = v.toLongLong(&ok);
+    }
+    if (!ok)
+        return QStringLiteral("no es un número entero");
+    if (i < INT_MIN || i > INT_MAX)
+        return QStringLiteral("fuera del rango de un entero de 32 bits");
+    if (storage == Storage::Int32LE)
+        putLe32(dst, quint32(qint32(i)));
+    else
+        putBe32(dst, quint32(qint32(i)) ^ 0x80000000u);
+    return {};
+}
+
+// Currency (ten-thousandths in 64 bits), a little-endian double, or dBASE 7's flipped double.
+QString encodeReal(char* dst, Storage storage, const QVariant& v, bool null)
+{
+    if (null) {
+        std::memset(dst, 0, 8);
+        return {};
+    }
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? QLocale::c().toDouble(v.toString().trimmed(), &ok)
+                     : (isIntegerVariant(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                         ? v.toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(d))
+        return QStringLiteral("no es un número");
+    if (storage == Storage::Currency) {
+        if (std::fabs(d) > 9.2e14)
+            return QStringLiteral("fuera del rango de un importe");
+        putLe64(dst, quint64(qint64(std::llround(d * 10000.0))));
+    } else if (storage == Storage::DoubleLE) {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        putLe64(dst, bits);
+    } else {
+        putBe64(dst, flipDouble(d));
+    }
+    return {};
+}
+
+// FoxPro's Julian day and milliseconds, or dBASE 7's milliseconds since year 1 as a flipped double.
+QString encodeDateTime(char* dst, Storage storage, const QVariant& v, bool null)
+{
+    if (null) {
+        std::memset(dst, 0, 8);
+        return {};
+    }
+    bool ok = false;
+    const QDateTime dt = parseDateTime(v, &ok);
+    if (!ok || !dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999)
+        return QStringLiteral("no es una fecha y hora");
+    const qint64 jd = dt.date().toJulianDay();
+    const qint64 ms = dt.time().msecsSinceStartOfDay();
+    if (storage == Storage::JulianDateTime) {
+        putLe32(dst, quint32(qint32(jd)));
+        putLe32(dst + 4, quint32(qint32(ms)));
+    } else {
+        putBe64(dst, flipDouble(double((jd - kJulian0001 + 1) * kMsPerDay + ms)));
+    }
+    return {};
+}
+
 } // namespace
 
 void DbfDriver::throwWrite(const QString& problem) const
@@ -265,229 +504,29 @@ void DbfDriver::encodeRecord(QByteArray& rec, const RecordValues& values, const 
 void DbfDriver::encodeField(char* dst, int field, const QVariant& v, QVector<PendingMemo>& memos) const
 {
     const Column& c = m_columns[field];
-    auto misfit = [&](const QString& why) {
-        const QString fieldLabel = QStringLiteral("%1 (%2%3)").arg(m_fieldDefs[field].name, QString(QLatin1Char(c.type)),
-            c.storage == Storage::Number ? QStringLiteral(" %1,%2").arg(c.length).arg(c.decimals)
-            : c.storage == Storage::Text ? QStringLiteral(" %1").arg(c.length) : QString());
-        throwWrite(QStringLiteral("el valor \"%1\" no es válido para el campo %2: %3").arg(shortText(v), fieldLabel, why));
-    };
     const bool null = isNullValue(v);
     const int len = c.length;
     if (len == 0)
         return;
-
+    QString why;
     switch (c.storage) {
-    case Storage::Text: {
-        QByteArray bytes;
-        if (null) {
-            bytes.clear();
-        } else if (v.typeId() == QMetaType::QByteArray) {
-            bytes = v.toByteArray();
-        } else {
-            QString s;
-            switch (v.typeId()) {
-            case QMetaType::QDate: s = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
-            case QMetaType::QTime: s = v.toTime().toString(QStringLiteral("HH:mm:ss")); break;
-            case QMetaType::QDateTime: s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
-            case QMetaType::Bool: s = v.toBool() ? QStringLiteral("T") : QStringLiteral("F"); break;
-            case QMetaType::Double: case QMetaType::Float: s = QString::number(v.toDouble(), 'g', 15); break;
-            default: s = v.toString(); break;
-            }
-            while (!s.isEmpty() && s.back() == QLatin1Char(' '))
-                s.chop(1);
-            bool lossless = true;
-            bytes = m_codePage->encode(s, &lossless);
-            if (!lossless)
-                misfit(QStringLiteral("el texto tiene caracteres que la página de códigos %1 no puede representar").arg(m_codePage->number()));
-        }
-        if (bytes.size() > len)
-            misfit(QStringLiteral("el texto ocupa %1 bytes y el campo admite %2").arg(bytes.size()).arg(len));
-        std::memcpy(dst, bytes.constData(), size_t(bytes.size()));
-        std::memset(dst + bytes.size(), ' ', size_t(len - bytes.size()));
-        return;
-    }
-    case Storage::Number: {
-        if (null) {
-            std::memset(dst, ' ', size_t(len));
-            return;
-        }
-        QByteArray text;
-        bool intDone = false;
-        if (isIntegerVariant(v) || (v.typeId() == QMetaType::QString && c.decimals == 0)) {
-            bool ok = false;
-            const qlonglong i = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                                                : v.toLongLong(&ok);
-            if (ok) {
-                text = QByteArray::number(i);
-                if (c.decimals > 0)
-                    text += '.' + QByteArray(c.decimals, '0');
-                intDone = true;
-            }
-        }
-        if (!intDone) {
-            bool ok = false;
-            double d = 0;
-            if (v.typeId() == QMetaType::QString)
-                d = QLocale::c().toDouble(v.toString().trimmed(), &ok);
-            else if (v.canConvert<double>() && v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime &&
-                     v.typeId() != QMetaType::QByteArray)
-                d = v.toDouble(&ok);
-            if (!ok)
-                misfit(QStringLiteral("no es un número"));
-            if (!std::isfinite(d))
-                misfit(QStringLiteral("no es un número finito"));
-            char buf[400];
-            const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
-            text = r.ec == std::errc() ? QByteArray(buf, r.ptr - buf) : QByteArray::number(d, 'f', c.decimals);
-            if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
-                text.remove(0, 1);
-        }
-        if (text.size() > len)
-            misfit(QStringLiteral("el número no cabe en %1 posiciones").arg(len));
-        std::memset(dst, ' ', size_t(len - text.size()));
-        std::memcpy(dst + len - text.size(), text.constData(), size_t(text.size()));
-        return;
-    }
-    case Storage::Date: {
-        std::memset(dst, ' ', size_t(len));
-        if (null)
-            return;
-        bool ok = false;
-        const QDate d = parseDate(v, &ok);
-        if (!ok || !d.isValid() || d.year() < 1 || d.year() > 9999)
-            misfit(QStringLiteral("no es una fecha"));
-        char t[8];
-        int y = d.year(), m = d.month(), day = d.day();
-        for (int i = 3; i >= 0; --i) { t[i] = char('0' + y % 10); y /= 10; }
-        t[4] = char('0' + m / 10); t[5] = char('0' + m % 10);
-        t[6] = char('0' + day / 10); t[7] = char('0' + day % 10);
-        std::memcpy(dst, t, size_t(std::min(len, 8)));
-        return;
-    }
-    case Storage::Logical: {
-        char out = ' ';
-        if (!null) {
-            if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-                const QString s = v.toString().trimmed().toUpper();
-                if (s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("S") ||
-                    s == QLatin1String("1") || s == QLatin1String("TRUE") || s == QLatin1String(".T.") ||
-                    s == QStringLiteral("SÍ") || s == QLatin1String("SI"))
-                    out = 'T';
-                else if (s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("0") ||
-                         s == QLatin1String("FALSE") || s == QLatin1String(".F.") || s == QLatin1String("NO"))
-                    out = 'F';
-                else
-                    misfit(QStringLiteral("no es un valor lógico"));
-            } else if (v.typeId() == QMetaType::Bool || isIntegerVariant(v) || v.typeId() == QMetaType::Double) {
-                out = v.toBool() ? 'T' : 'F';
-            } else {
-                misfit(QStringLiteral("no es un valor lógico"));
-            }
-        }
-        std::memset(dst, ' ', size_t(len));
-        dst[0] = out;
-        return;
-    }
-    case Storage::Memo: {
-        if (len == 4)
-            std::memset(dst, 0, 4);
-        else
-            std::memset(dst, ' ', size_t(len));
-        const bool empty = null || (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty());
-        if (empty)
-            return;
-        PendingMemo m;
-        m.field = field;
-        m.isText = !c.binaryMemo;
-        if (v.typeId() == QMetaType::QByteArray)
-            m.data = v.toByteArray();
-        else {
-            bool lossless = true;
-            m.data = m_codePage->encode(v.toString(), &lossless);
-            if (!lossless)
-                misfit(QStringLiteral("el texto tiene caracteres que la página de códigos %1 no puede representar").arg(m_codePage->number()));
-        }
-        memos.append(m);
-        return;
-    }
-    case Storage::Int32LE:
-    case Storage::Int32BE: {
-        if (null) {
-            std::memset(dst, 0, 4);
-            return;
-        }
-        bool ok = false;
-        qlonglong i = 0;
-        if (v.typeId() == QMetaType::QString) {
-            i = v.toString().trimmed().toLongLong(&ok);
-        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-            const double d = v.toDouble();
-            ok = std::isfinite(d) && std::fabs(d) < 4e9;
-            i = ok ? qlonglong(std::llround(d)) : 0;
-        } else if (isIntegerVariant(v)) {
-            i = v.toLongLong(&ok);
-        }
-        if (!ok)
-            misfit(QStringLiteral("no es un número entero"));
-        if (i < INT_MIN || i > INT_MAX)
-            misfit(QStringLiteral("fuera del rango de un entero de 32 bits"));
-        if (c.storage == Storage::Int32LE)
-            putLe32(dst, quint32(qint32(i)));
-        else
-            putBe32(dst, quint32(qint32(i)) ^ 0x80000000u);
-        return;
-    }
-    case Storage::Currency:
-    case Storage::DoubleLE:
-    case Storage::DoubleBE: {
-        if (null) {
-            std::memset(dst, 0, 8);
-            return;
-        }
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? QLocale::c().toDouble(v.toString().trimmed(), &ok)
-                         : (isIntegerVariant(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-                             ? v.toDouble(&ok) : 0.0;
-        if (!ok || !std::isfinite(d))
-            misfit(QStringLiteral("no es un número"));
-        if (c.storage == Storage::Currency) {
-            if (std::fabs(d) > 9.2e14)
-                misfit(QStringLiteral("fuera del rango de un importe"));
-            putLe64(dst, quint64(qint64(std::llround(d * 10000.0))));
-        } else if (c.storage == Storage::DoubleLE) {
-            quint64 bits;
-            std::memcpy(&bits, &d, sizeof bits);
-            putLe64(dst, bits);
-        } else {
-            putBe64(dst, flipDouble(d));
-        }
-        return;
-    }
-    case Storage::JulianDateTime:
-    case Storage::BdeTimestamp: {
-        if (null) {
-            std::memset(dst, 0, 8);
-            return;
-        }
-        bool ok = false;
-        const QDateTime dt = parseDateTime(v, &ok);
-        if (!ok || !dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999)
-            misfit(QStringLiteral("no es una fecha y hora"));
-        const qint64 jd = dt.date().toJulianDay();
-        const qint64 ms = dt.time().msecsSinceStartOfDay();
-        if (c.storage == Storage::JulianDateTime) {
-            putLe32(dst, quint32(qint32(jd)));
-            putLe32(dst + 4, quint32(qint32(ms)));
-        } else {
-            putBe64(dst, flipDouble(double((jd - kJulian0001 + 1) * kMsPerDay + ms)));
-        }
-        return;
-    }
-    case Storage::VarText:
-    case Storage::VarBinary:
-    case Storage::Unknown:
+    case Storage::Text: why = encodeText(dst, len, v, null, *m_codePage); break;
+    case Storage::Number: why = encodeNumber(dst, len, c.decimals, v, null); break;
+    case Storage::Date: why = encodeDate(dst, len, v, null); break;
+    case Storage::Logical: why = encodeLogical(dst, len, v, null); break;
+    case Storage::Memo: why = encodeMemoField(dst, len, field, !c.binaryMemo, v, null, *m_codePage, memos); break;
+    case Storage::Int32LE: case Storage::Int32BE: why = encodeInt32(dst, c.storage, v, null); break;
+    case Storage::Currency: case Storage::DoubleLE: case Storage::DoubleBE: why = encodeReal(dst, c.storage, v, null); break;
+    case Storage::JulianDateTime: case Storage::BdeTimestamp: why = encodeDateTime(dst, c.storage, v, null); break;
+    case Storage::VarText: case Storage::VarBinary: case Storage::Unknown:
         throwWrite(QStringLiteral("el campo %1 no se puede escribir").arg(m_fieldDefs[field].name));
     }
+    if (why.isEmpty())
+        return;
+    const QString fieldLabel = QStringLiteral("%1 (%2%3)").arg(m_fieldDefs[field].name, QString(QLatin1Char(c.type)),
+        c.storage == Storage::Number ? QStringLiteral(" %1,%2").arg(c.length).arg(c.decimals)
+        : c.storage == Storage::Text ? QStringLiteral(" %1").arg(c.length) : QString());
+    throwWrite(QStringLiteral("el valor \"%1\" no es válido para el campo %2: %3").arg(shortText(v), fieldLabel, why));
 }
 
 void DbfDriver::writeMemos(QByteArray& rec, QVector<PendingMemo>& memos)
