@@ -1,15 +1,19 @@
 // TdlgInputBox (unit MultiInputBox): the one dialog through which the program asks for a set
 // of values. Callers pass input definition lines ("label|default|hint|type|extra1..4"),
 // the dialog builds one labelled control per line, and accepted answers are read back by
-// position with GetInput. AskParameters expands "&...&" definition lines inside an SQL
-// text into the user's answers.
+// position with GetInput. AskParameters (its own header, included here for the callers of
+// the unit) expands "&...&" definition lines inside an SQL text into the user's answers.
 #pragma once
+
+#include "dialogs/AskParameters.h"
+#include "dialogs/InputLine.h"
+
+#include "util/QuillbrookError.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
-#include <stdexcept>
 
 class QLabel;
 class QPushButton;
@@ -18,6 +22,8 @@ class QScrollArea;
 namespace qb {
 
 class TQuery;
+struct EntryBuild;
+struct InputEntry;
 
 // Bits of the options byte of Execute.
 enum TInputOption : quint8 {
@@ -42,21 +48,10 @@ struct TControlSettings {
 };
 
 // GetInput beyond the entries: "Err. TdlgInputBox.GetInput(%d) - Entrada inexistente".
-class EInputBoxError : public std::runtime_error {
+class EInputBoxError : public QuillbrookError {
 public:
-    explicit EInputBoxError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using QuillbrookError::QuillbrookError;
 };
-
-// The eight fields of a definition line under the splitting rule: a rest of three or
-// more characters whose first non-blank is "[" and that holds a "]" gives the text between
-// them (the rest up to the next "|" is dropped); otherwise the text up to the next "|",
-// untrimmed. Missing fields are empty.
-QStringList SplitInputLine(const QString& line);
 
 class TdlgInputBox : public QDialog {
     Q_OBJECT
@@ -103,10 +98,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Entry;
+    using Entry = InputEntry;
     void btnOkClick();
     void clearBuild();
     void createEntry(int i, const QString& line, QStringList& previous, int& resume);
+    QString previousValue(const InputLine& d, const QString& label, const QStringList& previous, int& resume) const;
+    void rowPosition(int i, QString& label, int& left, int& top) const;
+    void placeEntry(Entry& e, const EntryBuild& b, QWidget* placed, bool labelVisible, int left, int top);
     QString rawValue(const Entry& e, QString* displayed) const;
     void readValues(int beforeLine, QStringList& values, QStringList* displayed) const;
     bool validateRange(Entry& e);
@@ -135,28 +133,5 @@ private:
     QPushButton* m_btnCancel = nullptr;
     QPointer<QWidget> m_focusAtExecute;
 };
-
-// The result of AskParameters: the expanded text ("" when the user cancelled or an answer
-// could not be placed safely), the dialog's values summary, and whether the statement is
-// not to run at all (cancelled, or an answer refused): callers then leave everything as it was.
-struct TParametersAnswer {
-    QString text;
-    QString summary;
-    bool cancelled = false;
-};
-
-// Replaces "&1&", "&2&" ... by numberedValues, then asks for every remaining "&spec&"
-// placeholder in one dialog (options ioLabelsAbove) and puts each answer in, upper-cased.
-// A final "&" with no partner opens no placeholder and stays as written. The answer of a
-// numeric entry (an edit with a range) goes in as an SQL number, "." as decimal mark.
-// A value placed inside a quoted SQL literal has its quotes doubled; one placed outside a
-// literal must be a plain token (letters, digits and . , : / + - _, no "--"), otherwise
-// the statement is refused with a message and the text is "". Numbered values are placed
-// by the same rule.
-TParametersAnswer AskParameters(const QString& text, const QString& caption, const QStringList& numberedValues = {},
-                                TQuery* dataset = nullptr, QWidget* owner = nullptr);
-
-// The SQL date format used for dates answered in parameter mode ("mm/dd/yyyy").
-QString SqlDateFormat();
 
 } // namespace qb

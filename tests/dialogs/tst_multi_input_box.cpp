@@ -2,9 +2,10 @@
 // each type's default and answer, typing, Enter and Esc, range validation messages through
 // the scripted seam, previous values and ValueLines, list boxes and value columns, lists
 // that depend on earlier answers over the sample CLIENTES table, the extended editor, the
-// browse button, layout rules, and AskParameters.
+// browse button, layout rules, and AskParameters (dates in the SQL date format in force).
 #include "util/ApplicationClock.h"
 #include "dialogs/MultiInputBox.h"
+#include "dataops/SqlDialect.h"
 #include "ui/ScriptedDialogService.h"
 #include "db/TQuery.h"
 
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 using namespace qb;
 
@@ -102,6 +104,8 @@ private slots:
     void askParametersCancelAndPlain();
     void numericAnswersAreSqlNumbers_data();
     void numericAnswersAreSqlNumbers();
+    void parameterDatesInSqlFormatInForce_data();
+    void parameterDatesInSqlFormatInForce();
     void screenshotEveryType();
 
 private:
@@ -737,6 +741,31 @@ void TestMultiInputBox::numericAnswersAreSqlNumbers()
     QLocale::setDefault(before);
     QCOMPARE(a.text, result);
     QVERIFY(a.summary.contains(typed));
+}
+
+// A date answered for a statement takes the SQL date format in force: the profile's, or
+// the one a text import set for its run.
+void TestMultiInputBox::parameterDatesInSqlFormatInForce_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("profile") << QString() << "WHERE F >= '02/01/2026'";
+    QTest::newRow("year first") << "yyyy/mm/dd" << "WHERE F >= '2026/02/01'";
+    QTest::newRow("day first") << "dd/mm/yyyy" << "WHERE F >= '01/02/2026'";
+}
+
+void TestMultiInputBox::parameterDatesInSqlFormatInForce()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, result);
+    std::optional<SqlDateFormatScope> format;
+    if (!scope.isEmpty())
+        format.emplace(scope);
+    TParametersAnswer a;
+    runDialog([&] { a = AskParameters("WHERE F >= '&Desde|1/2/2026||d&'", "x"); return true; },
+              [](TdlgInputBox* dlg) { pressEnter(dlg); });
+    QCOMPARE(a.text, result);
+    QCOMPARE(a.summary, QString("1/2/26"));
 }
 
 void TestMultiInputBox::screenshotEveryType()
