@@ -53,6 +53,165 @@ bool isEmptyValue(const QVariant& v)
     return false;
 }
 
+
+// The value converters of encodeField: each sets *out, or returns why the value is not of
+// the field's kind (encodeField names the field). Texts are trimmed; numbers in texts may
+// use the C or the system locale's decimal separator.
+QString shown(const QVariant& v) { return v.toString().left(40); }
+
+QString integerOf(const QVariant& v, qint64 lo, qint64 hi, qint64* out)
+{
+    bool ok = false;
+    qint64 n = 0;
+    if (isTextValue(v)) {
+        const QString s = v.toString().trimmed();
+        n = s.toLongLong(&ok);
+        if (!ok) {
+            const double d = QLocale::system().toDouble(s, &ok);
+            ok = ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+            n = ok ? qint64(d) : 0;
+        }
+    } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
+        const double d = v.toDouble();
+        ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
+        n = ok ? qint64(d) : 0;
+    } else {
+        n = v.toLongLong(&ok);
+    }
+    if (!ok)
+        return msg("\"%1\" no es un número entero").arg(shown(v));
+    if (n < lo || n > hi)
+        return msg("%1 está fuera del rango %2..%3").arg(n).arg(lo).arg(hi);
+    *out = n;
+    return {};
+}
+
+QString realOf(const QVariant& v, double* out)
+{
+    bool ok = false;
+    double d = 0;
+    if (isTextValue(v)) {
+        const QString s = v.toString().trimmed();
+        d = s.toDouble(&ok);
+        if (!ok)
+            d = QLocale::system().toDouble(s, &ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(d))
+        return msg("\"%1\" no es un número").arg(shown(v));
+    *out = d;
+    return {};
+}
+
+QString logicalOf(const QVariant& v, bool* out)
+{
+    if (isTextValue(v)) {
+        const QString s = v.toString().trimmed().toUpper();
+        static const QStringList yes = {"T", "TRUE", "S", "SI", QStringLiteral("SÍ"), "Y", "YES", "V", "VERDADERO", "1"};
+        static const QStringList no = {"F", "FALSE", "N", "NO", "FALSO", "0"};
+        if (yes.contains(s))
+            *out = true;
+        else if (no.contains(s))
+            *out = false;
+        else
+            return msg("\"%1\" no es un valor lógico").arg(shown(v));
+        return {};
+    }
+    if (v.metaType().id() == QMetaType::Bool) {
+        *out = v.toBool();
+        return {};
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return msg("\"%1\" no es un valor lógico").arg(shown(v));
+    *out = d != 0;
+    return {};
+}
+
+QString dateOf(const QVariant& v, QDate* out)
+{
+    QDate d;
+    if (v.metaType().id() == QMetaType::QDate)
+        d = v.toDate();
+    else if (v.metaType().id() == QMetaType::QDateTime)
+        d = v.toDateTime().date();
+    else if (isTextValue(v)) {
+        const QString s = v.toString().trimmed();
+        d = QDate::fromString(s, Qt::ISODate);
+        if (!d.isValid())
+            d = QLocale::system().toDate(s, QLocale::ShortFormat);
+    }
+    if (!d.isValid() || dayNumberFromDate(d) < 1 || d.year() > 9999)
+        return msg("\"%1\" no es una fecha válida").arg(shown(v));
+    *out = d;
+    return {};
+}
+
+QString timeOf(const QVariant& v, QTime* out)
+{
+    QTime t;
+    if (v.metaType().id() == QMetaType::QTime)
+        t = v.toTime();
+    else if (v.metaType().id() == QMetaType::QDateTime)
+        t = v.toDateTime().time();
+    else if (isTextValue(v)) {
+        const QString s = v.toString().trimmed();
+        t = QTime::fromString(s, Qt::ISODateWithMs);
+        if (!t.isValid())
+            t = QTime::fromString(s, Qt::ISODate);
+    }
+    if (!t.isValid())
+        return msg("\"%1\" no es una hora válida").arg(shown(v));
+    *out = t;
+    return {};
+}
+
+// *time stays as passed (midnight) for a date without time.
+QString timestampOf(const QVariant& v, QDate* date, QTime* time)
+{
+    QDate d;
+    QTime t = *time;
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        d = v.toDateTime().date();
+        t = v.toDateTime().time();
+    } else if (v.metaType().id() == QMetaType::QDate) {
+        d = v.toDate();
+    } else if (isTextValue(v)) {
+        const QString s = v.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        d = dt.date();
+        t = dt.time();
+    }
+    if (!d.isValid() || !t.isValid() || dayNumberFromDate(d) < 1 || d.year() > 9999)
+        return msg("\"%1\" no es una fecha y hora válida").arg(shown(v));
+    *date = d;
+    *time = t;
+    return {};
+}
+
+// Zero-padded text in the table's code page.
+QString encodeAlpha(uchar* p, int size, const QVariant& v, bool empty, const TextCodec& codec)
+{
+    std::memset(p, 0, size_t(size));
+    if (empty)
+        return {};
+    bool lossless = true;
+    const QByteArray bytes = codec.encode(v.toString(), &lossless);
+    if (!lossless)
+        return msg("\"%1\" tiene caracteres que la página de códigos %2 no puede guardar")
+            .arg(shown(v)).arg(codec.codePage());
+    if (bytes.size() > size)
+        return msg("el texto tiene %1 caracteres y el campo admite %2").arg(bytes.size()).arg(size);
+    std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+    return {};
+}
+
 } // namespace
 
 ParadoxDriver::ParadoxDriver() = default;
@@ -642,227 +801,136 @@ void ParadoxDriver::encodeField(uchar* p, int field, const QVariant& v,
                                 std::vector<PendingBlob>* blobs, bool appending) const
 {
     const Field& f = m_fields[size_t(field)];
-    auto bad = [&](const QString& why) {
-        throw EDBEngineError(msg("Valor no válido para el campo %1 de la tabla %2: %3")
-                                 .arg(m_fieldDefs[field].name, m_path, why));
-    };
-    auto shown = [&] { return v.toString().left(40); };
     const bool empty = isEmptyValue(v);
-
-    auto toInteger = [&](qint64 lo, qint64 hi) -> qint64 {
-        bool ok = false;
-        qint64 n = 0;
-        if (isTextValue(v)) {
-            const QString s = v.toString().trimmed();
-            n = s.toLongLong(&ok);
-            if (!ok) {
-                const double d = QLocale::system().toDouble(s, &ok);
-                ok = ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
-                n = ok ? qint64(d) : 0;
-            }
-        } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
-            const double d = v.toDouble();
-            ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
-            n = ok ? qint64(d) : 0;
-        } else {
-            n = v.toLongLong(&ok);
-        }
-        if (!ok)
-            bad(msg("\"%1\" no es un número entero").arg(shown()));
-        if (n < lo || n > hi)
-            bad(msg("%1 está fuera del rango %2..%3").arg(n).arg(lo).arg(hi));
-        return n;
-    };
-    auto toReal = [&]() -> double {
-        bool ok = false;
-        double d = 0;
-        if (isTextValue(v)) {
-            const QString s = v.toString().trimmed();
-            d = s.toDouble(&ok);
-            if (!ok)
-                d = QLocale::system().toDouble(s, &ok);
-        } else {
-            d = v.toDouble(&ok);
-        }
-        if (!ok || !std::isfinite(d))
-            bad(msg("\"%1\" no es un número").arg(shown()));
-        return d;
-    };
-
+    QString why;
     switch (f.code) {
-    case CodeAlpha: {
-        std::memset(p, 0, size_t(f.size));
-        if (empty)
-            return;
-        bool lossless = true;
-        const QByteArray bytes = m_codec.encode(v.toString(), &lossless);
-        if (!lossless)
-            bad(msg("\"%1\" tiene caracteres que la página de códigos %2 no puede guardar")
-                    .arg(shown()).arg(m_codec.codePage()));
-        if (bytes.size() > f.size)
-            bad(msg("el texto tiene %1 caracteres y el campo admite %2").arg(bytes.size()).arg(f.size));
-        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
-        return;
-    }
-    case CodeShort:
-        if (empty) { std::memset(p, 0, 2); return; }
-        writeFlippedInt(p, 2, toInteger(-32767, 32767));
-        return;
-    case CodeLong:
-        if (empty) { std::memset(p, 0, 4); return; }
-        writeFlippedInt(p, 4, toInteger(-2147483647, 2147483647));
-        return;
-    case CodeAutoInc:
+    case CodeAlpha:
+        why = encodeAlpha(p, f.size, v, empty, m_codec);
+        break;
+    case CodeShort: case CodeLong: case CodeAutoInc: {
+        const int bytes = f.code == CodeShort ? 2 : 4;
         if (empty) {
-            if (appending)
+            // A new record's empty autoincrement takes the next number.
+            if (f.code == CodeAutoInc && appending)
                 writeFlippedInt(p, 4, qint64(m_autoInc) + 1);
             else
-                std::memset(p, 0, 4);
-            return;
+                std::memset(p, 0, size_t(bytes));
+            break;
         }
-        writeFlippedInt(p, 4, toInteger(1, 2147483647));
-        return;
-    case CodeMoney: case CodeNumber:
-        if (empty) { std::memset(p, 0, 8); return; }
-        writeFlippedDouble(p, toReal());
-        return;
+        const qint64 lo = f.code == CodeAutoInc ? 1 : f.code == CodeShort ? -32767 : -2147483647;
+        const qint64 hi = f.code == CodeShort ? 32767 : 2147483647;
+        qint64 n = 0;
+        why = integerOf(v, lo, hi, &n);
+        if (why.isEmpty())
+            writeFlippedInt(p, bytes, n);
+        break;
+    }
+    case CodeMoney: case CodeNumber: {
+        double d = 0;
+        if (empty)
+            std::memset(p, 0, 8);
+        else if ((why = realOf(v, &d)).isEmpty())
+            writeFlippedDouble(p, d);
+        break;
+    }
     case CodeBcd: {
-        if (empty) { std::memset(p, 0, kBcdSize); return; }
         const int decimals = m_fieldDefs[field].decimals;
-        if (!writeBcd(p, toReal(), decimals))
-            bad(msg("%1 no cabe en un campo BCD con %2 decimales").arg(shown()).arg(decimals));
-        return;
+        double d = 0;
+        if (empty)
+            std::memset(p, 0, kBcdSize);
+        else if ((why = realOf(v, &d)).isEmpty() && !writeBcd(p, d, decimals))
+            why = msg("%1 no cabe en un campo BCD con %2 decimales").arg(shown(v)).arg(decimals);
+        break;
     }
     case CodeLogical: {
-        if (empty) { p[0] = 0; return; }
         bool b = false;
-        if (isTextValue(v)) {
-            const QString s = v.toString().trimmed().toUpper();
-            static const QStringList yes = {"T", "TRUE", "S", "SI", QStringLiteral("SÍ"), "Y", "YES", "V", "VERDADERO", "1"};
-            static const QStringList no = {"F", "FALSE", "N", "NO", "FALSO", "0"};
-            if (yes.contains(s))
-                b = true;
-            else if (!no.contains(s))
-                bad(msg("\"%1\" no es un valor lógico").arg(shown()));
-        } else if (v.metaType().id() == QMetaType::Bool) {
-            b = v.toBool();
-        } else {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok)
-                bad(msg("\"%1\" no es un valor lógico").arg(shown()));
-            b = d != 0;
-        }
-        p[0] = b ? 0x81 : 0x80;
-        return;
+        if (empty)
+            p[0] = 0;
+        else if ((why = logicalOf(v, &b)).isEmpty())
+            p[0] = b ? 0x81 : 0x80;
+        break;
     }
     case CodeDate: {
-        if (empty) { std::memset(p, 0, 4); return; }
         QDate d;
-        if (v.metaType().id() == QMetaType::QDate)
-            d = v.toDate();
-        else if (v.metaType().id() == QMetaType::QDateTime)
-            d = v.toDateTime().date();
-        else if (isTextValue(v)) {
-            const QString s = v.toString().trimmed();
-            d = QDate::fromString(s, Qt::ISODate);
-            if (!d.isValid())
-                d = QLocale::system().toDate(s, QLocale::ShortFormat);
-        }
-        if (!d.isValid() || dayNumberFromDate(d) < 1 || d.year() > 9999)
-            bad(msg("\"%1\" no es una fecha válida").arg(shown()));
-        writeFlippedInt(p, 4, dayNumberFromDate(d));
-        return;
+        if (empty)
+            std::memset(p, 0, 4);
+        else if ((why = dateOf(v, &d)).isEmpty())
+            writeFlippedInt(p, 4, dayNumberFromDate(d));
+        break;
     }
     case CodeTime: {
-        if (empty) { std::memset(p, 0, 4); return; }
         QTime t;
-        if (v.metaType().id() == QMetaType::QTime)
-            t = v.toTime();
-        else if (v.metaType().id() == QMetaType::QDateTime)
-            t = v.toDateTime().time();
-        else if (isTextValue(v)) {
-            const QString s = v.toString().trimmed();
-            t = QTime::fromString(s, Qt::ISODateWithMs);
-            if (!t.isValid())
-                t = QTime::fromString(s, Qt::ISODate);
-        }
-        if (!t.isValid())
-            bad(msg("\"%1\" no es una hora válida").arg(shown()));
-        writeFlippedInt(p, 4, t.msecsSinceStartOfDay());
-        return;
+        if (empty)
+            std::memset(p, 0, 4);
+        else if ((why = timeOf(v, &t)).isEmpty())
+            writeFlippedInt(p, 4, t.msecsSinceStartOfDay());
+        break;
     }
     case CodeTimestamp: {
-        if (empty) { std::memset(p, 0, 8); return; }
         QDate d;
         QTime t(0, 0);
-        if (v.metaType().id() == QMetaType::QDateTime) {
-            d = v.toDateTime().date();
-            t = v.toDateTime().time();
-        } else if (v.metaType().id() == QMetaType::QDate) {
-            d = v.toDate();
-        } else if (isTextValue(v)) {
-            const QString s = v.toString().trimmed();
-            QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid())
-                dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd"));
-            d = dt.date();
-            t = dt.time();
-        }
-        if (!d.isValid() || !t.isValid() || dayNumberFromDate(d) < 1 || d.year() > 9999)
-            bad(msg("\"%1\" no es una fecha y hora válida").arg(shown()));
-        writeFlippedDouble(p, msFromTimestamp(d, t));
-        return;
+        if (empty)
+            std::memset(p, 0, 8);
+        else if ((why = timestampOf(v, &d, &t)).isEmpty())
+            writeFlippedDouble(p, msFromTimestamp(d, t));
+        break;
     }
     case CodeBytes: {
         std::memset(p, 0, size_t(f.size));
-        if (empty)
-            return;
-        const QByteArray bytes = v.toByteArray();
+        const QByteArray bytes = empty ? QByteArray() : v.toByteArray();
         if (bytes.size() > f.size)
-            bad(msg("%1 bytes no caben en un campo de %2").arg(bytes.size()).arg(f.size));
-        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
-        return;
+            why = msg("%1 bytes no caben en un campo de %2").arg(bytes.size()).arg(f.size);
+        else
+            std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        break;
     }
-    case CodeMemo: case CodeBlob: case CodeFmtMemo: case CodeOle: case CodeGraphic: {
-        QByteArray data;
-        if (!empty) {
-            if (f.code == CodeMemo || f.code == CodeFmtMemo) {
-                bool lossless = true;
-                data = m_codec.encode(v.toString(), &lossless);
-                if (!lossless)
-                    bad(msg("el texto tiene caracteres que la página de códigos %1 no puede guardar")
-                            .arg(m_codec.codePage()));
-            } else {
-                data = v.toByteArray();
-            }
-        }
-        if (!appending) {
-            // An unchanged blob keeps its place in the .MB file.
-            const QVariant old = readBlob(p, f);
-            const QByteArray oldBytes = old.isNull() ? QByteArray()
-                : (old.metaType().id() == QMetaType::QString ? m_codec.encode(old.toString(), nullptr)
-                                                              : old.toByteArray());
-            if (oldBytes == data && (!data.isEmpty() || le32(p + f.leader + 4) == 0))
-                return;
-        }
-        std::memset(p, 0, size_t(f.size));
-        if (data.isEmpty())
-            return;
-        std::memcpy(p, data.constData(), size_t(qMin<qsizetype>(data.size(), f.leader)));
-        putLe32(p + f.leader + 4, quint32(data.size()));
-        if (data.size() > f.leader) {
-            if (!m_blobs)
-                bad(msg("no hay archivo de memos (.MB) donde guardarlo"));
-            blobs->push_back({field, data});
-        }
-        return;
-    }
+    case CodeMemo: case CodeBlob: case CodeFmtMemo: case CodeOle: case CodeGraphic:
+        why = encodeBlob(p, field, v, empty, blobs, appending);
+        break;
     default:
-        return;
+        break;
     }
+    if (!why.isEmpty())
+        throw EDBEngineError(msg("Valor no válido para el campo %1 de la tabla %2: %3")
+                                 .arg(m_fieldDefs[field].name, m_path, why));
+}
+
+QString ParadoxDriver::encodeBlob(uchar* p, int field, const QVariant& v, bool empty,
+                                  std::vector<PendingBlob>* blobs, bool appending) const
+{
+    const Field& f = m_fields[size_t(field)];
+    QByteArray data;
+    if (!empty) {
+        if (f.code == CodeMemo || f.code == CodeFmtMemo) {
+            bool lossless = true;
+            data = m_codec.encode(v.toString(), &lossless);
+            if (!lossless)
+                return msg("el texto tiene caracteres que la página de códigos %1 no puede guardar")
+                    .arg(m_codec.codePage());
+        } else {
+            data = v.toByteArray();
+        }
+    }
+    if (!appending) {
+        // An unchanged blob keeps its place in the .MB file.
+        const QVariant old = readBlob(p, f);
+        const QByteArray oldBytes = old.isNull() ? QByteArray()
+            : (old.metaType().id() == QMetaType::QString ? m_codec.encode(old.toString(), nullptr)
+                                                          : old.toByteArray());
+        if (oldBytes == data && (!data.isEmpty() || le32(p + f.leader + 4) == 0))
+            return {};
+    }
+    std::memset(p, 0, size_t(f.size));
+    if (data.isEmpty())
+        return {};
+    std::memcpy(p, data.constData(), size_t(qMin<qsizetype>(data.size(), f.leader)));
+    putLe32(p + f.leader + 4, quint32(data.size()));
+    if (data.size() > f.leader) {
+        if (!m_blobs)
+            return msg("no hay archivo de memos (.MB) donde guardarlo");
+        blobs->push_back({field, data});
+    }
+    return {};
 }
 
 void ParadoxDriver::storeBlobs(QByteArray& record, const std::vector<PendingBlob>& blobs)

@@ -75,6 +75,10 @@ private:
                             std::vector<PendingBlob>* blobs, bool appending) const;
     void encodeField(uchar* p, int field, const QVariant& v, std::vector<PendingBlob>* blobs,
                      bool appending) const;
+    // A memo or blob field: up to its leader in the record, the rest queued for the .MB file;
+    // returns why the value cannot be stored, or an empty text.
+    QString encodeBlob(uchar* p, int field, const QVariant& v, bool empty, std::vector<PendingBlob>* blobs,
+                       bool appending) const;
     void storeBlobs(QByteArray& record, const std::vector<PendingBlob>& blobs);
     void releaseBlobs(const uchar* record, const QByteArray* keep);
     void requireWritable(const char* action) const;
