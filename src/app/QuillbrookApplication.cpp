@@ -2,8 +2,7 @@
 #include "app/QuillbrookApplication.h"
 
 #include "ui/DialogService.h"
-#include "db/EDBEngineError.h"
-#include "util/UtilErrors.h"
+#include "util/QuillbrookError.h"
 
 namespace qb {
 
@@ -17,9 +16,7 @@ bool QuillbrookApplication::notify(QObject* receiver, QEvent* event)
     QString message;
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EDBEngineError& e) {
-        message = e.message();
-    } catch (const EUtilError& e) {
+    } catch (const QuillbrookError& e) {
         message = e.message();
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());

@@ -8,7 +8,7 @@
 #include "dataops/SqlDialect.h"
 #include "db/TQuery.h"
 #include "util/TextEdit.h"
-#include "util/UtilErrors.h"
+#include "util/QuillbrookError.h"
 
 namespace qb {
 
@@ -78,9 +78,7 @@ bool ExecSQL(TQuery& query, const QString& statement, bool showError)
         setStatement(query, text);
         query.ExecSQL();
         return true;
-    } catch (const EDBEngineError& e) {
-        reportFailure(text, e.message(), showError);
-    } catch (const EUtilError& e) {
+    } catch (const QuillbrookError& e) {
         reportFailure(text, e.message(), showError);
     } catch (const std::exception& e) {
         reportFailure(text, QString::fromLocal8Bit(e.what()), showError);
