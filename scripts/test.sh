@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quillbrook and runs every test:
 #   1. the whole test suite (CTest) on a normal build;
-#   2. the engine tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   2. the engine and user-form tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. each libFuzzer target for a short time on its seed corpus (fuzz/corpus/<name>: statements
 #      for fuzz_sql) plus real table files for the table readers.
 # Environment: QB_FUZZ_SECONDS (default 20), QB_SKIP_ASAN=1, QB_SKIP_FUZZ=1, QB_JOBS.
@@ -30,15 +30,15 @@ echo "== tests"
 phase_done "tests"
 
 if [ "${QB_SKIP_ASAN:-0}" != 1 ]; then
-  echo "== engine tests under ASan + UBSan"
+  echo "== engine and user-form tests under ASan + UBSan"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON \
         -DQB_BUILD_BENCH=OFF -DQB_TESTDATA="$TESTDATA" > /dev/null
-  # Only the engine suites run here: build those (and what they start), not the windows.
-  mapfile -t asan_targets < <(cd build-asan && ctest -N -L db | awk '/Test +#/ {print $3}')
+  # Only the engine and user-form suites run here: build those (and what they start).
+  mapfile -t asan_targets < <(cd build-asan && ctest -N -L '^(db|userforms)$' | awk '/Test +#/ {print $3}')
   cmake --build build-asan -j "$JOBS" --target quillbrook-cli "${asan_targets[@]}"
   phase_done "sanitizer build"
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest --output-on-failure -j "$JOBS" -L db)
+     ctest --output-on-failure -j "$JOBS" -L '^(db|userforms)$')
   phase_done "sanitizer tests"
 fi
 
