@@ -3,7 +3,7 @@
 
 #include "db/EDBEngineError.h"
 #include "db/ValueText.h"
-#include "db/sql/SqlRewriter.h"
+#include "db/sqltext/SingleStatement.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

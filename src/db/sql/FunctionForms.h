@@ -3,7 +3,7 @@
 // TRIM(LEADING c FROM x) -> LTRIM(x, c), EXTRACT(YEAR FROM d) -> CAST(strftime('%Y', d) AS INTEGER).
 #pragma once
 
-#include "db/sql/SqlLexer.h"
+#include "db/sqltext/SqlLexer.h"
 
 #include <functional>
 

@@ -187,20 +187,6 @@ void expectEnd(const QVector<Token>& sig, int i)
 
 } // namespace
 
-QVector<Token> singleStatement(const QString& sql)
-{
-    QVector<Token> t = tokenize(sql);
-    for (int i = 0; i < t.size(); ++i) {
-        if (!t[i].isSymbol(";")) continue;
-        for (int k = i + 1; k < t.size(); ++k)
-            if (isSignificant(t[k]) && !t[k].isSymbol(";"))
-                throw EDBEngineError(QStringLiteral("Solo se admite una sentencia SQL"));
-        t.resize(i);
-        break;
-    }
-    return t;
-}
-
 StatementKind classify(const QVector<Token>& t)
 {
     int a = nextSig(t, -1);

@@ -5,7 +5,8 @@
 // CREATE/DROP INDEX), and refuses a text holding more than one statement.
 #pragma once
 
-#include "db/sql/SqlLexer.h"
+#include "db/sqltext/SingleStatement.h"
+#include "db/sqltext/SqlLexer.h"
 #include "db/TableDriver.h"
 
 #include <functional>
@@ -55,9 +56,6 @@ struct IndexStatementDef {
 // before they are rewritten ("la sentencia anida demasiados paréntesis").
 constexpr int kMaxNesting = 100;
 
-// Tokens of the one statement of `sql` (a final ';' is allowed); EDBEngineError
-// "Solo se admite una sentencia SQL" when more follows.
-QVector<Token> singleStatement(const QString& sql);
 // The kind of a statement by its verb, comments skipped; after WITH, the verb that follows
 // the common table expressions (WITH ... DELETE is a Delete). VALUES is a Select.
 StatementKind classify(const QVector<Token>& tokens);

@@ -1,6 +1,6 @@
 // Tokens of an SQL statement as the engine's dialect writes them: words, numbers,
-// 'literals', "quoted names", operators, blanks and comments. The rewriter works on these
-// tokens, so text inside literals and comments is never mistaken for SQL.
+// 'literals', "quoted names", operators, blanks and comments. The rewriter and the server
+// connections work on these tokens, so text inside literals and comments is never mistaken for SQL.
 #pragma once
 
 #include <QString>

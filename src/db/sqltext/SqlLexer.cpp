@@ -1,5 +1,5 @@
 // Splitting SQL text into tokens (see SqlLexer.h).
-#include "db/sql/SqlLexer.h"
+#include "db/sqltext/SqlLexer.h"
 
 #include "db/EDBEngineError.h"
 
