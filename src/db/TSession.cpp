@@ -2,9 +2,10 @@
 #include "db/TSession.h"
 
 #include "db/EDBEngineError.h"
+#include "db/FolderDatabase.h"
+#include "db/ServerDatabase.h"
 #include "db/server/ServerConnection.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -60,15 +61,6 @@ AliasDef TSession::alias(const QString& name)
     return *a;
 }
 
-std::optional<AliasDef> TSession::folderAlias(const QString& databaseName)
-{
-    if (databaseName.isEmpty() || QFileInfo(databaseName).isDir()) return std::nullopt;
-    const auto a = findAlias(databaseName);
-    if (!a || a->isServer()) return std::nullopt;
-    if (!a->problem.isEmpty()) throw EDBEngineError(QStringLiteral("El alias %1 no se puede usar: %2").arg(a->name, a->problem));
-    return a;
-}
-
 bool TSession::isServerDatabase(const QString& databaseName)
 {
     if (databaseName.isEmpty() || QFileInfo(databaseName).isDir()) return false;
@@ -103,18 +95,8 @@ void TSession::GetTableNames(const QString& aliasName, const QString& pattern, b
     Q_UNUSED(systemTables); // system tables are never listed
     list.clear();
     const AliasDef a = alias(aliasName);
-    QStringList names;
-    if (!a.isServer()) {
-        const QDir dir(a.path);
-        if (!dir.exists()) throw EDBEngineError(QStringLiteral("La carpeta %1 del alias %2 no existe").arg(a.path, a.name));
-        for (const QString& file : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-            const QString suffix = QFileInfo(file).suffix().toUpper();
-            if (suffix != QLatin1String("DBF") && suffix != QLatin1String("DB") && suffix != QLatin1String("TXT")) continue;
-            names << (extensions ? file : QFileInfo(file).completeBaseName());
-        }
-    } else {
-        names = connect(a.name)->tables();
-    }
+    QStringList names = a.isServer() ? ServerDatabase(a.name).tableNames(extensions)
+                                     : FolderDatabase(a.path, a.tableFormat, a.name).tableNames(extensions);
     if (!pattern.isEmpty()) {
         const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
         names.removeIf([&re](const QString& n) { return !re.match(n).hasMatch(); });

@@ -40,10 +40,8 @@ public:
     std::optional<AliasDef> findAlias(const QString& name);
     // A usable alias; EDBEngineError when unknown or not usable.
     AliasDef alias(const QString& name);
-    // The folder alias a database name stands for; nothing for a folder path, a server alias
-    // or an unknown name. EDBEngineError when the alias cannot be used.
-    std::optional<AliasDef> folderAlias(const QString& databaseName);
-    // True when `databaseName` is not a folder but the name of a server alias.
+    // True when `databaseName` is not a folder but the name of a server alias (what a
+    // database name stands for in full: Database::forName).
     bool isServerDatabase(const QString& databaseName);
     // A new connection to a server alias (each data set holds its own).
     std::unique_ptr<ServerConnection> connect(const QString& aliasName);

@@ -2,16 +2,12 @@
 // materialised order (filter and/or secondary order) kept right after each edit.
 #include "db/TTable.h"
 
-#include "db/DriverRegistry.h"
+#include "db/Database.h"
 #include "db/EDBEngineError.h"
+#include "db/Expect.h"
 #include "db/OrderKey.h"
-#include "db/TSession.h"
-#include "db/server/ServerTableDriver.h"
 #include "db/sql/InterruptedChange.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -70,54 +66,24 @@ void TTable::setCodePage(int codePage)
     m_codePage = codePage;
 }
 
-bool TTable::onServer() const { return Session().isServerDatabase(m_databaseName); }
-
-QString TTable::folder() const
-{
-    if (const auto alias = Session().folderAlias(m_databaseName)) return alias->path;
-    return m_databaseName.isEmpty() ? QStringLiteral(".") : m_databaseName;
-}
+std::unique_ptr<Database> TTable::database() const { return Database::forName(m_databaseName); }
 
 QString TTable::FilePath() const
 {
-    if (m_tableName.isEmpty() || onServer()) return QString();
-    if (QFileInfo(m_tableName).isAbsolute()) return resolvePathCaseInsensitive(m_tableName);
-    const QString dir = folder();
-    QString path = resolveFileCaseInsensitive(dir, m_tableName);
-    if (!QFileInfo::exists(path) && QFileInfo(m_tableName).suffix().isEmpty())
-        if (const auto alias = Session().folderAlias(m_databaseName)) // its tables are named without extension
-            path = resolveFileCaseInsensitive(dir, m_tableName + QLatin1Char('.') + alias->tableFormat);
-    return path;
+    return database()->tablePath(m_tableName);
 }
 
 bool TTable::Exists() const
 {
     if (m_tableName.isEmpty()) return false;
-    if (onServer()) return !Session().connect(m_databaseName)->tableName(m_tableName).isEmpty();
-    return QFileInfo::exists(FilePath());
+    return database()->tableExists(m_tableName);
 }
 
 std::unique_ptr<TableDriver> TTable::openDriver(bool readOnly) const
 {
     if (m_tableName.isEmpty())
         throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
-    if (onServer()) {
-        auto server = std::make_unique<ServerTableDriver>(Session().connect(m_databaseName));
-        server->open(m_tableName, readOnly);
-        return server;
-    }
-    if (!m_databaseName.isEmpty() && !QFileInfo(folder()).isDir() && !QFileInfo(m_tableName).isAbsolute())
-        throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: la base de datos %2 no existe: no es una carpeta ni un alias").arg(m_tableName, m_databaseName));
-    const QString path = FilePath();
-    auto driver = createDriverForPath(path);
-    if (!driver)
-        throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1 (se esperaba .DBF, .DB o .TXT)").arg(path));
-    if (!QFileInfo::exists(path))
-        throw EDBEngineError(QStringLiteral("La tabla %1 no existe").arg(path));
-    sql::recoverInterruptedChange(path, !readOnly);
-    driver->setCodePageOverride(m_codePage);
-    driver->open(path, readOnly);
-    return driver;
+    return database()->openTable(m_tableName, readOnly, m_codePage);
 }
 
 void TTable::internalOpen(QVector<FieldDef>& fields)
@@ -361,9 +327,11 @@ qint64 TTable::internalPost(qint64 row, const RecordValues& values)
     if (!m_materialized) {
         // The natural order is in physical order: the new record is the last one.
         extendNatural(std::numeric_limits<qint64>::max() - 1);
-        for (qint64 r = qint64(m_rows.size()) - 1; r >= 0; --r)
-            if (m_rows[size_t(r)] == phys) return r;
-        return -1;
+        qint64 r = qint64(m_rows.size()) - 1;
+        while (r >= 0 && m_rows[size_t(r)] != phys) --r;
+        // A new record is neither deleted nor filtered out (a filter makes the order materialised).
+        QB_EXPECT(r >= 0);
+        return r;
     }
     return placeInOrder(phys);
 }
@@ -425,24 +393,10 @@ void TTable::setIndexName(const QString& name)
     notifyDataChanged();
 }
 
-TableDriver* TTable::driverForCall(std::unique_ptr<TableDriver>& held) const
-{
-    if (m_driver) return m_driver.get();
-    held = openDriver(true);
-    return held.get();
-}
-
 QStringList TTable::GetIndexNames() const
 {
     QStringList names;
-    if (onServer()) {
-        std::unique_ptr<TableDriver> held;
-        for (const IndexDef& d : driverForCall(held)->serverIndexes()) names << d.name;
-        return names;
-    }
-    const QString path = FilePath();
-    if (path.isEmpty()) return names;
-    for (const IndexDef& d : IndexDefs::load(path)) names << d.name;
+    for (const IndexDef& d : database()->indexes(m_tableName, m_driver.get())) names << d.name;
     return names;
 }
 
@@ -450,24 +404,14 @@ void TTable::AddIndex(const QString& name, const QStringList& fields, bool desce
 {
     if (Active())
         for (const QString& f : fields) FieldByName(f);
-    if (onServer()) {
-        std::unique_ptr<TableDriver> held;
-        driverForCall(held)->createServerIndex(IndexDef{name, fields, descending});
-        return;
-    }
-    IndexDefs::add(FilePath(), IndexDef{name, fields, descending});
+    database()->addIndex(m_tableName, IndexDef{name, fields, descending}, m_driver.get());
 }
 
 void TTable::DeleteIndex(const QString& name)
 {
     if (Active() && name.compare(m_indexName, Qt::CaseInsensitive) == 0)
         setIndexName(QString());
-    if (onServer()) {
-        std::unique_ptr<TableDriver> held;
-        driverForCall(held)->dropServerIndex(name);
-        return;
-    }
-    IndexDefs::remove(FilePath(), name);
+    database()->dropIndex(m_tableName, name, m_driver.get());
 }
 
 static void applyView(const std::function<void()>& change, const std::function<void()>& undo)
@@ -542,42 +486,13 @@ void TTable::CreateTable(const QVector<FieldDef>& fields)
     checkClosed("la estructura");
     if (m_tableName.isEmpty())
         throw EDBEngineError(QStringLiteral("No se indicó el nombre de la tabla"));
-    if (onServer())
-        throw EDBEngineError(QStringLiteral("Las tablas del alias %1 se crean con CREATE TABLE en una consulta").arg(m_databaseName));
-    const QString path = FilePath();
-    auto driver = createDriverForPath(path);
-    if (!driver)
-        throw EDBEngineError(QStringLiteral("No se reconoce el tipo de la tabla %1 (se esperaba .DBF, .DB o .TXT)").arg(path));
-    if (fields.isEmpty())
-        throw EDBEngineError(QStringLiteral("No se puede crear la tabla %1 sin campos").arg(path));
-    driver->setCodePageOverride(m_codePage);
-    driver->create(path, fields);
-    driver->close();
-    IndexDefs::removeAll(path);
+    database()->createTable(m_tableName, fields, m_codePage);
 }
 
 void TTable::DeleteTable()
 {
     checkClosed("la tabla");
-    if (onServer())
-        throw EDBEngineError(QStringLiteral("Las tablas del alias %1 se borran con DROP TABLE en una consulta").arg(m_databaseName));
-    const QString path = FilePath();
-    if (!QFileInfo::exists(path))
-        throw EDBEngineError(QStringLiteral("La tabla %1 no existe").arg(path));
-    const QFileInfo fi(path);
-    const QString base = fi.completeBaseName();
-    const QDir dir = fi.dir();
-    const QStringList companions = companionExtensions(path);
-    // Refused while another process has the table open or changes it.
-    const TableLock use = TableLock::acquire(path, TableLock::Use, TableLock::Exclusive, 0);
-    const TableLock change = TableLock::acquire(path, TableLock::Change, TableLock::Exclusive, 0);
-    if (!QFile::remove(path))
-        throw EDBEngineError(QStringLiteral("No se puede borrar la tabla %1").arg(path));
-    for (const QString& ext : companions) {
-        const QString c = resolveFileCaseInsensitive(dir.path(), base + QLatin1Char('.') + ext);
-        if (QFileInfo::exists(c)) QFile::remove(c);
-    }
-    IndexDefs::removeAll(path);
+    database()->deleteTable(m_tableName);
 }
 
 } // namespace qb

@@ -15,6 +15,8 @@
 
 namespace qb {
 
+class Database;
+
 class TTable : public TDataSet {
     Q_OBJECT
 public:
@@ -80,12 +82,10 @@ protected:
     qint64 internalRowOfBookmark(TBookmark bookmark) override;
 
 private:
-    bool onServer() const;
-    QString folder() const;
+    // What DatabaseName stands for now (a folder or a server alias).
+    std::unique_ptr<Database> database() const;
     void checkClosed(const char* what) const;
     std::unique_ptr<TableDriver> openDriver(bool readOnly) const;
-    // The open driver, or a read-only one opened for one call and kept in `held`.
-    TableDriver* driverForCall(std::unique_ptr<TableDriver>& held) const;
     void rebuildOrder();
     bool extendNatural(qint64 row);
     qint64 physOf(qint64 row);

@@ -1,6 +1,6 @@
 // The SQLite connection of a query over a database folder (see SqlSession.h).
 #include "db/sql/SqlSession.h"
-#include "db/TSession.h"
+#include "db/Database.h"
 
 #include "db/EDBEngineError.h"
 #include "db/sql/SqlTypes.h"
@@ -135,11 +135,9 @@ int SqlSession::progress(void* self)
 
 QString SqlSession::resolveDatabaseFolder(const QString& databaseName)
 {
-    QString name = databaseName.trimmed();
-    if (name.isEmpty()) name = QStringLiteral(".");
-    if (const auto alias = Session().folderAlias(name)) name = alias->path;
-    const QFileInfo fi(name);
-    if (!fi.isDir())
+    const QString folder = Database::forName(databaseName.trimmed())->folder();
+    const QFileInfo fi(folder);
+    if (folder.isEmpty() || !fi.isDir())
         throw EDBEngineError(QStringLiteral("La base de datos %1 no existe: no es una carpeta ni un alias").arg(databaseName));
     return fi.absoluteFilePath();
 }

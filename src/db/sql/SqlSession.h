@@ -24,8 +24,8 @@ public:
     SqlSession(const SqlSession&) = delete;
     SqlSession& operator=(const SqlSession&) = delete;
 
-    // The folder a DatabaseName stands for (today a folder path; aliases come here later).
-    // EDBEngineError when it is not an existing folder.
+    // The folder a DatabaseName stands for (a folder path or a folder alias, see
+    // Database::forName). EDBEngineError when it is not an existing folder.
     static QString resolveDatabaseFolder(const QString& databaseName);
 
     sqlite3* db() const { return m_db; }
