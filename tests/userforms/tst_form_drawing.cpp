@@ -302,12 +302,26 @@ void TestFormDrawing::everyKindSheet()
     // Three pictures, each stored once.
     const QString images = run("pdfimages", {"-list", pdf});
     QCOMPARE(images.count(QRegularExpression("\\n\\s*\\d+\\s+\\d+\\s+image")), 3);
+    // The designer's picture of the same sheet: 96 dpi at zoom 1.5, names, areas and grid shown.
+    FormDrawContext screen = c;
+    screen.kx = screen.ky = 96 / 254.0 * 1.5;
+    screen.screen = screen.showFieldNames = screen.showItemAreas = screen.showGrid = true;
+    QImage designer(int(190 * 10 * screen.kx) + 1, int(130 * 10 * screen.ky) + 1, QImage::Format_RGB32);
+    designer.fill(Qt::darkGray);
+    {
+        QPainter p(&designer);
+        DrawForm(p, form, screen);
+    }
+    const int step = qRound(screen.kx * 10 * form.gridX());
+    QCOMPARE(designer.pixelColor(step, step * 2), QColor(255, 0, 0));
+    QCOMPARE(designer.pixelColor(designer.width() - 2, designer.height() - 2), QColor(Qt::white));
     if (qEnvironmentVariableIsSet("QB_KEEP_FORM_SHEET")) {
         const QString keep = qEnvironmentVariable("QB_KEEP_FORM_SHEET");
         QFile::remove(keep + ".pdf");
         QFile::remove(keep + ".png");
         QFile::copy(pdf, keep + ".pdf");
         QFile::copy(m_dir.filePath("every-kind.png"), keep + ".png");
+        designer.save(keep + "-screen.png");
     }
 }
 
