@@ -2,12 +2,18 @@
 #include "db/TBatchMove.h"
 
 #include "db/EDBEngineError.h"
+#include "db/FileReplace.h"
 #include "db/ValueText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace qb {
 
@@ -34,6 +40,48 @@ static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef
                                      .arg(recordNo).arg(v.toString(), src->Fields(i)->FieldName(), dest[i].name));
     }
     return values;
+}
+
+// Moves every file of `work` (a new table and its companions) into `folder`, replacing the
+// old files of the same names. The new files are synced first; the old ones are kept as
+// links in `work` until all are in place, so that a failure puts every one of them back.
+// Returns the upper-case names moved.
+static QStringList moveIntoPlace(const QDir& work, const QString& folder)
+{
+    struct Move { QString from, to, kept; };
+    std::vector<Move> moves;
+    const QString keep = work.filePath(QStringLiteral(".old"));
+    if (!QDir().mkpath(keep))
+        throw EDBEngineError(QStringLiteral("No se puede crear una carpeta temporal en %1").arg(work.path()));
+    for (const QFileInfo& f : work.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString target = resolveFileCaseInsensitive(folder, f.fileName());
+        QString why;
+        const int fd = ::open(QFile::encodeName(f.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) why = fileErrorText(errno);
+        if (fd >= 0) ::close(fd);
+        const QString kept = QDir(keep).filePath(f.fileName());
+        if (why.isEmpty() && QFileInfo::exists(target) &&
+            ::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) != 0)
+            why = fileErrorText(errno);
+        if (!why.isEmpty())
+            throw EDBEngineError(QStringLiteral("No se puede reemplazar %1: %2").arg(target, why));
+        moves.push_back({f.absoluteFilePath(), target, QFileInfo::exists(target) ? kept : QString()});
+    }
+    QStringList produced;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (::rename(QFile::encodeName(moves[i].from).constData(), QFile::encodeName(moves[i].to).constData()) == 0) {
+            produced << QFileInfo(moves[i].to).fileName().toUpper();
+            continue;
+        }
+        const QString why = fileErrorText(errno);
+        for (size_t j = 0; j < i; ++j) {
+            const QByteArray to = QFile::encodeName(moves[j].to);
+            if (moves[j].kept.isEmpty()) ::unlink(to.constData());
+            else ::rename(QFile::encodeName(moves[j].kept).constData(), to.constData());
+        }
+        throw EDBEngineError(QStringLiteral("No se puede reemplazar %1: %2").arg(moves[i].to, why));
+    }
+    return produced;
 }
 
 qint64 TBatchMove::Execute()
@@ -89,15 +137,7 @@ qint64 TBatchMove::Execute()
             message.replace(work.path(), destInfo.absolutePath());
             throw EDBEngineError(message);
         }
-        // Move the new files into place: rename() replaces each old file atomically.
-        const QDir workDir(work.path());
-        QStringList produced;
-        for (const QFileInfo& f : workDir.entryInfoList(QDir::Files | QDir::Hidden)) {
-            const QString target = resolveFileCaseInsensitive(destInfo.absolutePath(), f.fileName());
-            if (::rename(QFile::encodeName(f.absoluteFilePath()).constData(), QFile::encodeName(target).constData()) != 0)
-                throw EDBEngineError(QStringLiteral("No se puede reemplazar %1").arg(target));
-            produced << QFileInfo(target).fileName().toUpper();
-        }
+        const QStringList produced = moveIntoPlace(QDir(work.path()), destInfo.absolutePath());
         // Companions of the old table that the new one does not have are stale.
         const QString base = destInfo.completeBaseName();
         for (const QString& ext : companionExtensions(destPath)) {

@@ -8,12 +8,12 @@
 
 #include "db/CodePage.h"
 #include "db/EDBEngineError.h"
+#include "db/FileReplace.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <cmath>
 #include <cstring>
@@ -671,15 +671,15 @@ void DbfDriver::emptyTable()
     header.append('\x1A');
 
     const QString path = m_path;
-    QSaveFile dbf(path);
-    if (!dbf.open(QIODevice::WriteOnly) || dbf.write(header) != header.size() || !dbf.commit())
-        throwWrite(dbf.errorString());
+    QString err;
+    if (!replaceFileContents(path, header, &err))
+        throwWrite(err);
     if (m_memo.isOpen()) {
+        // The table is empty once its file is replaced: a memo file that cannot be reset as
+        // well only keeps blocks no record points to any more.
         const QByteArray memoHeader = DbfMemoFile::emptyHeader(
             m_memo.kind(), m_memo.blockSize(), QFileInfo(path).completeBaseName().toUpper().toLatin1());
-        QSaveFile memo(m_memo.path());
-        if (!memo.open(QIODevice::WriteOnly) || memo.write(memoHeader) != memoHeader.size() || !memo.commit())
-            throwWrite(QStringLiteral("%1: %2").arg(m_memo.path(), memo.errorString()));
+        replaceFileContents(m_memo.path(), memoHeader, &err);
     }
     open(path, false);
 }
@@ -744,23 +744,21 @@ void DbfDriver::create(const QString& filePath, const QVector<FieldDef>& fields)
     h.append('\x1A');
 
     const QFileInfo fi(m_path);
-    QSaveFile dbf(m_path);
-    if (!dbf.open(QIODevice::WriteOnly) || dbf.write(h) != h.size() || !dbf.commit())
-        failCreate(dbf.errorString());
+    QString err;
+    if (!replaceFileContents(m_path, h, &err))
+        failCreate(err);
     if (memo) {
         const QString memoPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + QStringLiteral(".DBT"));
         const QByteArray mh = DbfMemoFile::emptyHeader(DbfMemoFile::Kind::DbtIV, 512,
                                                        fi.completeBaseName().toUpper().toLatin1());
-        QSaveFile mf(memoPath);
-        if (!mf.open(QIODevice::WriteOnly) || mf.write(mh) != mh.size() || !mf.commit())
-            failCreate(QStringLiteral("%1: %2").arg(memoPath, mf.errorString()));
+        if (!replaceFileContents(memoPath, mh, &err))
+            failCreate(QStringLiteral("%1: %2").arg(memoPath, err));
     }
     const QString cpgPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + QStringLiteral(".cpg"));
     if (ldid == 0) {
-        QSaveFile cpg(cpgPath);
         const QByteArray text = cp == 65001 ? QByteArray("UTF-8") : QByteArray::number(cp);
-        if (!cpg.open(QIODevice::WriteOnly) || cpg.write(text) != text.size() || !cpg.commit())
-            failCreate(QStringLiteral("%1: %2").arg(cpgPath, cpg.errorString()));
+        if (!replaceFileContents(cpgPath, text, &err))
+            failCreate(QStringLiteral("%1: %2").arg(cpgPath, err));
     } else if (QFileInfo::exists(cpgPath)) {
         // A .cpg left by the table this one replaces would override the new header.
         QFile::remove(cpgPath);

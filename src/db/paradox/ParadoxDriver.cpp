@@ -6,6 +6,7 @@
 
 #include "db/CodePage.h"
 #include "db/EDBEngineError.h"
+#include "db/FileReplace.h"
 #include "db/paradox/ParadoxCrypt.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <cmath>
 #include <cstring>
@@ -989,7 +989,12 @@ void ParadoxDriver::updateRecord(qint64 phys, const RecordValues& values)
     }
     storeBlobs(rec, blobs);
     writeAt(pos, rec);
-    releaseBlobs(reinterpret_cast<const uchar*>(old.constData()), &rec);
+    // The record is changed now: blobs it no longer points to that cannot be given back to
+    // the blob file only stay allocated there.
+    try {
+        releaseBlobs(reinterpret_cast<const uchar*>(old.constData()), &rec);
+    } catch (const EDBEngineError&) {
+    }
 }
 
 qint64 ParadoxDriver::appendRecord(const RecordValues& values)
@@ -1024,36 +1029,62 @@ qint64 ParadoxDriver::appendRecord(const RecordValues& values)
     }
     storeBlobs(rec, blobs);
 
-    qint64 pos;
-    if (!newBlock) {
-        const qint64 start = blockStart(block);
-        QByteArray image(reinterpret_cast<const char*>(m_data + start), m_blockSize);
-        pos = start + kBlockHeaderSize + qint64(inLast) * m_recordSize;
-        std::memcpy(image.data() + (pos - start), rec.constData(), size_t(m_recordSize));
-        putLe16(reinterpret_cast<uchar*>(image.data()) + 4, quint32(quint16(qint16(inLast * m_recordSize))));
-        writeAt(start, image);
-    } else {
-        QByteArray image(m_blockSize, '\0');
-        uchar* b = reinterpret_cast<uchar*>(image.data());
-        putLe16(b, 0);
-        putLe16(b + 2, last);
-        putLe16(b + 4, 0);
-        std::memcpy(b + kBlockHeaderSize, rec.constData(), size_t(m_recordSize));
-        const qint64 start = blockStart(block);
-        writeAt(start, image);
-        if (last)
-            writeAt(blockStart(last), le16Bytes(block));
-        pos = start + kBlockHeaderSize;
-        if (block > m_fileBlocks)
-            m_fileBlocks = block;
-        else
-            m_firstFree = reusedNextFree;
-        m_chain.push_back(block);
+    // The record counts once the header says so: until then each block write is undone
+    // when a later write fails, so that a failed append leaves the table as it was.
+    const size_t recordsBefore = m_recordPos.size(), chainBefore = m_chain.size();
+    const quint32 fileBlocksBefore = m_fileBlocks, firstFreeBefore = m_firstFree, autoIncBefore = m_autoInc;
+    std::vector<std::pair<qint64, QByteArray>> undo;
+    auto undoableWrite = [&](qint64 at, const QByteArray& bytes) {
+        const qint64 kept = std::clamp<qint64>(m_size - at, 0, bytes.size());
+        undo.emplace_back(at, QByteArray(reinterpret_cast<const char*>(m_data + at), kept));
+        ParadoxDriver::writeAt(at, bytes);
+    };
+    try {
+        qint64 pos;
+        if (!newBlock) {
+            const qint64 start = blockStart(block);
+            QByteArray image(reinterpret_cast<const char*>(m_data + start), m_blockSize);
+            pos = start + kBlockHeaderSize + qint64(inLast) * m_recordSize;
+            std::memcpy(image.data() + (pos - start), rec.constData(), size_t(m_recordSize));
+            putLe16(reinterpret_cast<uchar*>(image.data()) + 4, quint32(quint16(qint16(inLast * m_recordSize))));
+            undoableWrite(start, image);
+        } else {
+            QByteArray image(m_blockSize, '\0');
+            uchar* b = reinterpret_cast<uchar*>(image.data());
+            putLe16(b, 0);
+            putLe16(b + 2, last);
+            putLe16(b + 4, 0);
+            std::memcpy(b + kBlockHeaderSize, rec.constData(), size_t(m_recordSize));
+            const qint64 start = blockStart(block);
+            undoableWrite(start, image);
+            if (last)
+                undoableWrite(blockStart(last), le16Bytes(block));
+            pos = start + kBlockHeaderSize;
+            if (block > m_fileBlocks)
+                m_fileBlocks = block;
+            else
+                m_firstFree = reusedNextFree;
+            m_chain.push_back(block);
+        }
+        m_recordPos.push_back(pos);
+        m_autoInc = autoInc;
+        if (!m_bulk)
+            writeHeaderCounts();
+    } catch (const EDBEngineError&) {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+            if (it->second.isEmpty()) continue; // past the old end: no block points there any more
+            try {
+                ParadoxDriver::writeAt(it->first, it->second);
+            } catch (const EDBEngineError&) {
+            }
+        }
+        m_recordPos.resize(recordsBefore);
+        m_chain.resize(chainBefore);
+        m_fileBlocks = fileBlocksBefore;
+        m_firstFree = firstFreeBefore;
+        m_autoInc = autoIncBefore;
+        throw;
     }
-    m_recordPos.push_back(pos);
-    m_autoInc = autoInc;
-    if (!m_bulk)
-        writeHeaderCounts();
     return qint64(m_recordPos.size()) - 1;
 }
 
@@ -1131,15 +1162,12 @@ void ParadoxDriver::emptyTable()
     for (int off : {hdr::UsedBlocks, hdr::FileBlocks, hdr::FirstBlock, hdr::LastBlock, hdr::MaxBlocks,
                     hdr::FirstFreeBlock})
         putLe16(p + off, 0);
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size() || !out.commit())
-        throw EDBEngineError(msg("No se puede vaciar la tabla %1: %2").arg(m_path, out.errorString()));
-    if (m_blobs) {
-        const QByteArray image = ParadoxBlobFile::emptyFileImage();
-        QSaveFile mb(m_blobPath);
-        if (!mb.open(QIODevice::WriteOnly) || mb.write(image) != image.size() || !mb.commit())
-            throw EDBEngineError(msg("No se puede vaciar el archivo de memos %1: %2").arg(m_blobPath, mb.errorString()));
-    }
+    QString err;
+    if (!replaceFileContents(m_path, head, &err))
+        throw EDBEngineError(msg("No se puede vaciar la tabla %1: %2").arg(m_path, err));
+    // The table is empty once its file is replaced: a blob file that cannot be emptied as
+    // well only keeps blobs no record points to any more.
+    if (m_blobs) replaceFileContents(m_blobPath, ParadoxBlobFile::emptyFileImage(), &err);
     open(m_path, false);
 }
 
@@ -1285,15 +1313,11 @@ void ParadoxDriver::create(const QString& filePath, const QVector<FieldDef>& fie
     const QFileInfo fi(filePath);
     const QString blobPath = resolveFileCaseInsensitive(
         fi.path(), fi.completeBaseName() + (fi.suffix() == fi.suffix().toLower() ? QStringLiteral(".mb") : QStringLiteral(".MB")));
-    QSaveFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size() || !out.commit())
-        bad(out.errorString());
-    if (hasBlobs) {
-        const QByteArray image = ParadoxBlobFile::emptyFileImage();
-        QSaveFile mb(blobPath);
-        if (!mb.open(QIODevice::WriteOnly) || mb.write(image) != image.size() || !mb.commit())
-            bad(msg("archivo de memos %1: %2").arg(blobPath, mb.errorString()));
-    }
+    QString err;
+    if (!replaceFileContents(filePath, head, &err))
+        bad(err);
+    if (hasBlobs && !replaceFileContents(blobPath, ParadoxBlobFile::emptyFileImage(), &err))
+        bad(msg("archivo de memos %1: %2").arg(blobPath, err));
     // Files of the replaced table that would not match the new one: its indexes,
     // validity checks and (without blob fields) its blobs.
     static const QRegularExpression companion(

@@ -51,13 +51,14 @@ bool writeAll(int fd, const unsigned char* p, qint64 len, qint64 offset)
     return true;
 }
 
-void syncFolder(const QString& file)
+// The folder's entry of a new file on disk (false when the folder cannot be synced).
+bool syncFolder(const QString& file)
 {
     const int dir = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (dir < 0) return false;
+    const bool ok = ::fsync(dir) == 0;
+    ::close(dir);
+    return ok;
 }
 
 } // namespace
@@ -137,7 +138,7 @@ int UndoLog::fileIndex(const QString& path, const unsigned char* data, qint64 si
     if (f.headKept > 0 && !append(kBytesEntry, index, 0, data, f.headKept)) return -1;
     // On disk before the first byte of this file changes.
     if (!syncJournal()) return -1;
-    if (m_files.empty()) syncFolder(m_journalPath);
+    if (m_files.empty() && !syncFolder(m_journalPath)) return -1;
     m_files.push_back(f);
     return index;
 }

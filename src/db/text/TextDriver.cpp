@@ -5,6 +5,7 @@
 
 #include "db/CodePage.h"
 #include "db/EDBEngineError.h"
+#include "db/FileReplace.h"
 #include "db/text/TextSchema.h"
 #include "db/text/TextSniffer.h"
 #include "db/text/TextValues.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -558,11 +558,9 @@ QByteArray TextDriver::encodeRecord(const RecordValues& values) const
 void TextDriver::rewrite(const QByteArray& contents)
 {
     m_pending.clear(); // the whole contents, pending lines included, are written below
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
-    if (f.write(contents) != contents.size() || !f.commit())
-        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, f.errorString()));
+    QString err;
+    if (!replaceFileContents(m_path, contents, &err))
+        throw EDBEngineError(QStringLiteral("No se puede escribir la tabla %1: %2").arg(m_path, err));
     m_data = contents;
     indexLines();
 }
@@ -705,9 +703,9 @@ void TextDriver::create(const QString& filePath, const QVector<FieldDef>& fields
     const QString schPath = resolveFileCaseInsensitive(fi.path(), fi.completeBaseName() + (lower ? QStringLiteral(".sch") : QStringLiteral(".SCH")));
 
     auto save = [&](const QString& path, const QByteArray& bytes) {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            fail(QStringLiteral("no se puede escribir %1 (%2)").arg(path, f.errorString()));
+        QString err;
+        if (!replaceFileContents(path, bytes, &err))
+            fail(QStringLiteral("no se puede escribir %1 (%2)").arg(path, err));
     };
     save(schPath, s.serialize(codePage));
     save(filePath, QByteArray());
