@@ -42,11 +42,12 @@ static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef
     return values;
 }
 
-// Moves every file of `work` (a new table and its companions) into `folder`, replacing the
-// old files of the same names. The new files are synced first; the old ones are kept as
-// links in `work` until all are in place, so that a failure puts every one of them back.
+// Moves the files of the table `base` in `work` (the new table and its companions; not the
+// folder's lock file) into `folder`, replacing the old files of the same names. The new
+// files are synced first; the old ones are kept as links in `work` until all are in place,
+// so that a failure puts every one of them back.
 // Returns the upper-case names moved.
-static QStringList moveIntoPlace(const QDir& work, const QString& folder)
+static QStringList moveIntoPlace(const QDir& work, const QString& folder, const QString& base)
 {
     struct Move { QString from, to, kept; };
     std::vector<Move> moves;
@@ -54,6 +55,7 @@ static QStringList moveIntoPlace(const QDir& work, const QString& folder)
     if (!QDir().mkpath(keep))
         throw EDBEngineError(QStringLiteral("No se puede crear una carpeta temporal en %1").arg(work.path()));
     for (const QFileInfo& f : work.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (f.completeBaseName().compare(base, Qt::CaseInsensitive) != 0) continue;
         const QString target = resolveFileCaseInsensitive(folder, f.fileName());
         QString why;
         const int fd = ::open(QFile::encodeName(f.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -137,7 +139,7 @@ qint64 TBatchMove::Execute()
             message.replace(work.path(), destInfo.absolutePath());
             throw EDBEngineError(message);
         }
-        const QStringList produced = moveIntoPlace(QDir(work.path()), destInfo.absolutePath());
+        const QStringList produced = moveIntoPlace(QDir(work.path()), destInfo.absolutePath(), destInfo.completeBaseName());
         // Companions of the old table that the new one does not have are stale.
         const QString base = destInfo.completeBaseName();
         for (const QString& ext : companionExtensions(destPath)) {

@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qb;
@@ -91,7 +92,9 @@ QStringList records(const QString& path)
     return out;
 }
 
-// Every file under `dir` (hidden ones and subfolders included) with its bytes.
+// Every file under `dir` (hidden ones and subfolders included) with its bytes, preceded by
+// its inode number: a file replaced by another of the same bytes counts as changed (a lock
+// file so replaced loses the locks of other processes).
 std::map<QString, QByteArray> files(const QString& dir)
 {
     std::map<QString, QByteArray> out;
@@ -99,7 +102,10 @@ std::map<QString, QByteArray> files(const QString& dir)
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
-        out[QDir(dir).relativeFilePath(path)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        out[QDir(dir).relativeFilePath(path)] = QByteArray::number(qulonglong(st.st_ino)) + ':' +
+            (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
     }
     return out;
 }
