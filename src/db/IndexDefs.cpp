@@ -59,8 +59,8 @@ QVector<IndexDef> IndexDefs::load(const QString& tablePath)
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (key.compare(QLatin1String("Fields"), Qt::CaseInsensitive) == 0) {
-            for (const QString& p : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                defs.back().fields << p.trimmed();
+            for (const QString& p : value.split(QLatin1Char(';')))
+                if (!p.trimmed().isEmpty()) defs.back().fields << p.trimmed(); // "A; ;B" names two fields
         } else if (key.compare(QLatin1String("Descending"), Qt::CaseInsensitive) == 0) {
             defs.back().descending = value == QLatin1String("1");
         }
@@ -108,7 +108,7 @@ void IndexDefs::add(const QString& tablePath, const IndexDef& def)
     checkName(def.name);
     for (const QString& field : def.fields) {
         // The fields are written as one line separated by ';'.
-        bool bad = field.contains(QLatin1Char(';')) || field.trimmed() != field;
+        bool bad = field.isEmpty() || field.contains(QLatin1Char(';')) || field.trimmed() != field;
         for (const QChar c : field) bad |= c.category() == QChar::Other_Control;
         if (bad) throw EDBEngineError(QStringLiteral("El campo '%1' no puede formar parte de un índice por su nombre").arg(field));
     }
