@@ -198,9 +198,10 @@ void DrawForm(QPainter& p, const UserForm& form, const FormDrawContext& c)
     if (c.screen) {
         const QRectF page(c.offset, QSizeF(roundHalfEven(form.width() * 10 * c.kx),
                                            roundHalfEven(form.height() * 10 * c.ky)));
-        p.setPen(QPen(Qt::black, 1));
+        // Cleared with a rectangle in the default pen and brush: the page's edge shows.
+        p.setPen(QPen(Qt::black, 0));
         p.setBrush(Qt::white);
-        p.fillRect(page, Qt::white);
+        p.drawRect(page.adjusted(0, 0, -1, -1));
         if (c.showGrid) {
             const double stepX = roundHalfEven(c.kx * 10 * form.gridX());
             const double stepY = roundHalfEven(c.kx * 10 * form.gridY());

@@ -244,9 +244,12 @@ void TestFormDrawing::screenClearsThePageAndDotsTheGrid()
     QCOMPARE(image.pixelColor(20, 40), QColor(255, 0, 0));
     QCOMPARE(image.pixelColor(180, 80), QColor(255, 0, 0));
     QCOMPARE(image.pixelColor(20, 20), QColor(Qt::white));
-    QCOMPARE(image.pixelColor(0, 40), QColor(Qt::white));  // i and j start at 1
-    QCOMPARE(image.pixelColor(199, 119), QColor(Qt::white));
-    QCOMPARE(image.pixelColor(201, 50), QColor(Qt::green));  // outside the page
+    QCOMPARE(image.pixelColor(1, 40), QColor(Qt::white));  // i and j start at 1
+    QCOMPARE(image.pixelColor(198, 118), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(0, 50), QColor(Qt::black));  // the page's edge
+    QCOMPARE(image.pixelColor(199, 50), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(100, 119), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(200, 50), QColor(Qt::green));  // outside the page
 }
 
 void TestFormDrawing::everyKindSheet()
@@ -314,7 +317,7 @@ void TestFormDrawing::everyKindSheet()
     }
     const int step = qRound(screen.kx * 10 * form.gridX());
     QCOMPARE(designer.pixelColor(step, step * 2), QColor(255, 0, 0));
-    QCOMPARE(designer.pixelColor(designer.width() - 2, designer.height() - 2), QColor(Qt::white));
+    QCOMPARE(designer.pixelColor(designer.width() - 4, designer.height() - 4), QColor(Qt::white));
     if (qEnvironmentVariableIsSet("QB_KEEP_FORM_SHEET")) {
         const QString keep = qEnvironmentVariable("QB_KEEP_FORM_SHEET");
         QFile::remove(keep + ".pdf");
