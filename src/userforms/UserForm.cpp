@@ -92,13 +92,12 @@ bool UserForm::SaveForm(const QString& path, QString* error, const QLocale& loca
 bool UserForm::LoadForm(const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("No se pudo leer la forma %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("No se pudo leer la forma %1: %2").arg(path, file.errorString());
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Forma de Usuario %1, línea 0001: no se puede leer el archivo (%2)")
+                         .arg(path, file.errorString());
         return false;
     }
     return loadFormBytes(bytes, path, error);

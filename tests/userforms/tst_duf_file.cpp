@@ -66,6 +66,7 @@ private slots:
     void refusedCellNamesItemAndCellAndKeepsTheOldFile_data();
     void refusedCellNamesItemAndCellAndKeepsTheOldFile();
     void saveIntoReadOnlyFolderFails();
+    void unreadableFileChangesNothing();
     void firstLineWithoutGridKeepsTheSpacing();
     void resizeCutsAndDropsItems_data();
     void resizeCutsAndDropsItems();
@@ -209,6 +210,19 @@ void TestDufFile::saveIntoReadOnlyFolderFails()
              qPrintable(error));
     QCOMPARE(readAll(folder + "/forma.duf"), kNoItems);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestDufFile::unreadableFileChangesNothing()
+{
+    UserForm form;
+    QString error;
+    QVERIFY(form.loadFormBytes(kEveryKind, "bueno.duf", &error));
+    const UserForm before = form;
+    for (const QString& path : {m_dir.filePath("no-existe.duf"), m_dir.path()}) {
+        QVERIFY(!form.LoadForm(path, &error));
+        QVERIFY2(error.startsWith("Forma de Usuario " + path + ", línea 0001: no se puede leer"), qPrintable(error));
+        QVERIFY(sameForm(form, before));
+    }
 }
 
 void TestDufFile::firstLineWithoutGridKeepsTheSpacing()
