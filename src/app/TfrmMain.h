@@ -1,13 +1,14 @@
-// The main window: owns the one current table (TblTable with DSTable), its grid and
-// navigator, the work query (QrySQLResult), the script file, the filter/sort/edit state of
-// the table session and the two persisted paths (DataPath, ReportTemplate). Every command of
-// its tool bar and menus is here; a command whose window is not built yet is shown disabled.
+// The main window: the controls over the table session (grid, navigator, tool bar, menus,
+// status bar), the script file and the report template. Its commands hand the session to the
+// subsystem that does the work; a command whose window is not built yet is shown disabled.
+// The session's members keep their names here (TblTable, DataPath, OpenTable, RunSql ...).
 #pragma once
 
 #include "ui/DialogService.h"
 #include "db/FilterExpression.h"
 #include "printing/ProgramPrinter.h"
 #include "app/TfrmSplashWindow.h"
+#include "session/TableSession.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -47,6 +48,8 @@ class TdlgInputBox;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
+    TableSession* const m_session;   // first: the names below refer into it
+
 public:
     // Reads "CurrReportTemplate" and "CurrDataPath" from SharedIni (when it exists) and
     // creates the script file beside the settings file.
@@ -58,36 +61,37 @@ public:
     // database empty: name is a file path, split into folder (database) and file name.
     // True when the table is open; false on cancel or failure, the window as it was
     // (the engine's message is shown through the dialog service).
-    bool OpenTable(const QString& name, const QString& database);
-    void CloseTable();
+    bool OpenTable(const QString& name, const QString& database) { return m_session->OpenTable(name, database); }
+    void CloseTable() { m_session->CloseTable(); }
+    TableSession& session() const { return *m_session; }
     void UpdateRecordCount();
     bool SelectReportTemplate(const QString& name, bool ask);
 
     // Caption without the open table; set by start-up.
     QString BaseCaption = QStringLiteral("Quillbrook");
-    QString CurrentFile;
-    QString DataPath;
     QString ReportTemplate;
-    QString SqlText;
-    QString SqlTableName;
-    QString FilterText;
-    TFilterOptions FilterOptions;
-    std::unique_ptr<QStringList> FilterDefList, SearchDefList, SortDefList, PrintDefList, ReportDefList;
-    bool SearchExact = false;
-    bool SortUnique = false;
+    // The session's state under the names the window has always given it.
+    QString& CurrentFile;
+    QString& DataPath;
+    QString& SqlText;
+    QString& SqlTableName;
+    QString& FilterText;
+    TFilterOptions& FilterOptions;
+    std::unique_ptr<QStringList> &FilterDefList, &SearchDefList, &SortDefList, &PrintDefList, &ReportDefList;
+    bool& SearchExact;
+    bool& SortUnique;
     QString AutoLoadFile;
     bool ReportOnly = false;
     QPixmap DesktopTile;
     TScripFile* ScriptFile() const { return m_scriptFile.get(); }
 
-    // Non-visual members.
-    TTable* TblTable = nullptr;
-    TDataSource* DSTable = nullptr;
-    TQuery* QrySQLResult = nullptr;
-    TDataSource* DSSQLResult = nullptr;
+    // Non-visual members (the first four are the session's).
+    TTable* const TblTable;
+    TDataSource* const DSTable;
+    TQuery* const QrySQLResult;
+    TDataSource* const DSSQLResult;
     QTimer* tmrAutoLoad = nullptr;
     QPrinter* printer() const { return &programPrinter(); }
-    FileDialogRequest dlgOpenTable;
     FileDialogRequest OpenDlgReportTemplate;
 
     // Controls.
@@ -180,14 +184,18 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void connectCommands();
+    void connectSession();
     void updateCommandStates();
+    // What the controls show of the session when a table opens, closes or changes.
+    void tableOpened();
+    void tableClosed();
+    void tableChanged();
     void syncGridToCursor();
     void sizeGridColumns();
     // A record in edit asks whether to write it (Sí/No/Cancelar); false when the user
     // cancels or the engine refuses it (message shown).
     bool postPendingEdit();
-    // The table has the order "USER_SORT" ("Usar Indice" can follow it).
-    bool hasUserSort() const;
     void openHelp(const char* file);
     void showNotice();
     // Runs a command; an engine or settings error shows the message and ends the command.
@@ -206,6 +214,7 @@ private:
     QPointer<TfrmHelp> m_help;
     CancellableRun* m_run = nullptr;   // the statement RunSql is running
     std::function<bool(const QUrl&)> m_openUrl;
+    QList<int> m_widthsBeforeReopen;   // the grid's column widths while the table reopens
     bool m_syncing = false;
     bool m_shownOnce = false;
     bool m_inAutoLoad = false;
