@@ -70,6 +70,7 @@ std::unique_ptr<Database> TTable::database() const { return Database::forName(m_
 
 QString TTable::FilePath() const
 {
+    if (m_tableName.isEmpty()) return QString();
     return database()->tablePath(m_tableName);
 }
 
