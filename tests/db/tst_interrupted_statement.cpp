@@ -56,8 +56,8 @@ void TestInterruptedStatement::endedStatementLeavesTableAsItWas_data()
     QTest::newRow("dBASE, SIGTERM") << QStringLiteral("T.DBF") << 150000 << int(SIGTERM) << QString();
     QTest::newRow("dBASE, SIGINT") << QStringLiteral("T.DBF") << 150000 << int(SIGINT) << QString();
     QTest::newRow("dBASE, SIGKILL") << QStringLiteral("T.DBF") << 150000 << int(SIGKILL) << QStringLiteral("T.DBF.qbsql-jnl");
-    QTest::newRow("Paradox, SIGTERM") << QStringLiteral("T.DB") << 20000 << int(SIGTERM) << QString();
-    QTest::newRow("Paradox, SIGKILL") << QStringLiteral("T.DB") << 20000 << int(SIGKILL) << QStringLiteral("T.DB.qbsql-bak");
+    QTest::newRow("Paradox, SIGTERM") << QStringLiteral("T.DB") << 150000 << int(SIGTERM) << QString();
+    QTest::newRow("Paradox, SIGKILL") << QStringLiteral("T.DB") << 150000 << int(SIGKILL) << QStringLiteral("T.DB.qbsql-bak");
 }
 
 void TestInterruptedStatement::endedStatementLeavesTableAsItWas()

@@ -691,7 +691,7 @@ void TestMultiInputBox::askParametersCancelAndPlain()
     // no dialog comes up (a question would be refused by the seam).
     {
         ScriptedDialogService seam;
-        for (const QString text : {QString("WHERE CIUDAD LIKE '&%'"), QString("A &")}) {
+        for (const QString& text : {QString("WHERE CIUDAD LIKE '&%'"), QString("A &")}) {
             a = AskParameters(text, "x");
             QCOMPARE(a.text, text);
             QVERIFY(!a.cancelled);

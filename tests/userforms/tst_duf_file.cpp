@@ -18,7 +18,7 @@ const QByteArray kEveryKind =
     "1|NOMBRE|100|100|500|60|Arial|12|1|0|0|\r\n"
     "1|=PRECIO*1,16;C|100|200|400|60|Times New Roman|10|6|255|1|\r\n"
     "1|&D|600|100|300|50|Courier New|8|0|0|2|\r\n"
-    "2|Recibo N\xBA 1 \xA1caf\xE9!|100|300|900|80|Arial|14|7|16711680|2|\r\n"
+    "2|Recibo N\xBA 1 \xA1" "caf\xE9!|100|300|900|80|Arial|14|7|16711680|2|\r\n"
     "3|C:\\Logos\\LOGO.BMP|900|50|200|150||||||\r\n"
     "4|Rectangulo|50|50|1100|700||5|1|-1||\r\n"
     "1|CODIGO|100|500|600|120|< Bar Code >|24|0|0|0|\r\n";
