@@ -45,10 +45,13 @@ static RecordValues convertRow(TDataSet* src, qint64 row, const QVector<FieldDef
 // Moves the files of the table `base` in `work` (the new table and its companions; not the
 // folder's lock file) into `folder`, replacing the old files of the same names. The new
 // files are synced first; the old ones are kept as links in `work` until all are in place,
-// so that a failure puts every one of them back.
+// so that a failure puts every one of them back (copies where the folder's file system
+// has no hard links, as FAT and exFAT). When putting them back fails too, `work` is left in
+// place and the message names the folder that holds the old files.
 // Returns the upper-case names moved.
-static QStringList moveIntoPlace(const QDir& work, const QString& folder, const QString& base)
+static QStringList moveIntoPlace(QTemporaryDir& workDir, const QString& folder, const QString& base)
 {
+    const QDir work(workDir.path());
     struct Move { QString from, to, kept; };
     std::vector<Move> moves;
     const QString keep = work.filePath(QStringLiteral(".old"));
@@ -63,8 +66,12 @@ static QStringList moveIntoPlace(const QDir& work, const QString& folder, const 
         if (fd >= 0) ::close(fd);
         const QString kept = QDir(keep).filePath(f.fileName());
         if (why.isEmpty() && QFileInfo::exists(target) &&
-            ::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) != 0)
-            why = fileErrorText(errno);
+            ::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) != 0) {
+            const int linkError = errno;
+            const bool noLinks = linkError == EPERM || linkError == ENOTSUP || linkError == EOPNOTSUPP ||
+                                 linkError == EMLINK || linkError == EXDEV;
+            if (!noLinks || !QFile::copy(target, kept)) why = fileErrorText(noLinks ? EIO : linkError);
+        }
         if (!why.isEmpty())
             throw EDBEngineError(QStringLiteral("No se puede reemplazar %1: %2").arg(target, why));
         moves.push_back({f.absoluteFilePath(), target, QFileInfo::exists(target) ? kept : QString()});
@@ -76,10 +83,16 @@ static QStringList moveIntoPlace(const QDir& work, const QString& folder, const 
             continue;
         }
         const QString why = fileErrorText(errno);
+        bool restored = true;
         for (size_t j = 0; j < i; ++j) {
             const QByteArray to = QFile::encodeName(moves[j].to);
-            if (moves[j].kept.isEmpty()) ::unlink(to.constData());
-            else ::rename(QFile::encodeName(moves[j].kept).constData(), to.constData());
+            if (moves[j].kept.isEmpty()) restored = ::unlink(to.constData()) == 0 && restored;
+            else restored = ::rename(QFile::encodeName(moves[j].kept).constData(), to.constData()) == 0 && restored;
+        }
+        if (!restored) {
+            workDir.setAutoRemove(false);
+            throw EDBEngineError(QStringLiteral("No se puede reemplazar %1: %2; los archivos anteriores de la tabla "
+                                                "están en %3").arg(moves[i].to, why, keep));
         }
         throw EDBEngineError(QStringLiteral("No se puede reemplazar %1: %2").arg(moves[i].to, why));
     }
@@ -139,7 +152,7 @@ qint64 TBatchMove::Execute()
             message.replace(work.path(), destInfo.absolutePath());
             throw EDBEngineError(message);
         }
-        const QStringList produced = moveIntoPlace(QDir(work.path()), destInfo.absolutePath(), destInfo.completeBaseName());
+        const QStringList produced = moveIntoPlace(work, destInfo.absolutePath(), destInfo.completeBaseName());
         // Companions of the old table that the new one does not have are stale.
         const QString base = destInfo.completeBaseName();
         for (const QString& ext : companionExtensions(destPath)) {

@@ -37,13 +37,15 @@ struct Shim {
     void (*arm)(const char* calls, long n, int err, const char* folder) = nullptr;
     void (*disarm)() = nullptr;
     long (*fired)() = nullptr;
+    long (*counted)() = nullptr;
 
     bool load()
     {
         arm = reinterpret_cast<decltype(arm)>(dlsym(RTLD_DEFAULT, "qb_fault_arm"));
         disarm = reinterpret_cast<decltype(disarm)>(dlsym(RTLD_DEFAULT, "qb_fault_disarm"));
         fired = reinterpret_cast<decltype(fired)>(dlsym(RTLD_DEFAULT, "qb_fault_fired"));
-        return arm && disarm && fired;
+        counted = reinterpret_cast<decltype(counted)>(dlsym(RTLD_DEFAULT, "qb_fault_counted"));
+        return arm && disarm && fired && counted;
     }
 };
 
@@ -278,6 +280,66 @@ private slots:
             QVERIFY2(changed.isEmpty(), (QString::fromUtf8(where) + QStringLiteral(": ") + changed.join(QStringLiteral(", "))).toUtf8());
             if (fired == 0) return;
         }
+    }
+
+    // A folder without hard links (FAT, exFAT: link() answers EPERM) still takes a batch copy
+    // over an existing table: the old files are kept as copies until the new ones are in place.
+    void batchCopyWhereHardLinksAreRefused()
+    {
+        QTemporaryDir tmp;
+        const QString dir = QFileInfo(tmp.path()).canonicalFilePath();
+        makeTable(dir, QStringLiteral("T.DBF"), {{1, QStringLiteral("Ana"), QString(300, QLatin1Char('m'))}});
+        makeTable(dir, QStringLiteral("S.DBF"), {{10, QStringLiteral("Rui"), QStringLiteral("corta")},
+                                                 {11, QStringLiteral("Paz"), QVariant()}});
+        m_shim.arm("link", -1, EPERM, QFile::encodeName(dir).constData());
+        QString error;
+        try {
+            runOperation(BatCopy, dir, QStringLiteral("T.DBF"), QStringLiteral("S.DBF"));
+        } catch (const EDBEngineError& e) {
+            error = e.message();
+        }
+        m_shim.disarm();
+        QVERIFY2(m_shim.fired() > 0, "no hard link was asked for");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(records(QDir(dir).filePath(QStringLiteral("T.DBF"))), records(QDir(dir).filePath(QStringLiteral("S.DBF"))));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral(".qb-copy")),
+                 QStringList());
+    }
+
+    // When a file of the new table cannot be moved into place and putting the old ones back
+    // fails too, the old files are not deleted: the message names the folder that keeps them.
+    void batchCopyKeepsTheOldFilesWhenTheyCannotBePutBack()
+    {
+        QTemporaryDir tmp;
+        const QString dir = QFileInfo(tmp.path()).canonicalFilePath();
+        const auto fill = [&] {
+            makeTable(dir, QStringLiteral("T.DBF"), {{1, QStringLiteral("Ana"), QString(300, QLatin1Char('m'))}});
+            makeTable(dir, QStringLiteral("S.DBF"), {{10, QStringLiteral("Rui"), QStringLiteral("corta")}});
+        };
+        fill();
+        // Count the renames of a copy that succeeds: the last two move T.DBF and T.DBT into place.
+        m_shim.arm("rename", 0, EIO, QFile::encodeName(dir).constData());
+        runOperation(BatCopy, dir, QStringLiteral("T.DBF"), QStringLiteral("S.DBF"));
+        m_shim.disarm();
+        const long renames = m_shim.counted();
+        QVERIFY(renames >= 2);
+        fill();
+        const QStringList before = records(QDir(dir).filePath(QStringLiteral("T.DBF")));
+
+        // The move of T.DBT and every rename after it fail.
+        m_shim.arm("rename", -renames, EIO, QFile::encodeName(dir).constData());
+        QString error;
+        try {
+            runOperation(BatCopy, dir, QStringLiteral("T.DBF"), QStringLiteral("S.DBF"));
+        } catch (const EDBEngineError& e) {
+            error = e.message();
+        }
+        m_shim.disarm();
+        const QString marker = QStringLiteral("los archivos anteriores de la tabla están en ");
+        QVERIFY2(error.contains(marker), qPrintable(error));
+        const QString keep = error.mid(error.indexOf(marker) + marker.size()).trimmed();
+        QVERIFY2(QFileInfo(keep).isDir(), qPrintable(keep));
+        QCOMPARE(records(QDir(keep).filePath(QStringLiteral("T.DBF"))), before);
     }
 };
 

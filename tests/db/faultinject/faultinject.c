@@ -1,7 +1,10 @@
 /* Fault injection for the engine's write tests, preloaded with LD_PRELOAD: makes the Nth
  * write-like call (write, pwrite, writev, fsync, fdatasync, msync, ftruncate, fallocate,
- * rename) on a file under one folder fail with a chosen errno, and counts such calls.
- * Armed from the environment at load (QB_FAULT_CALL=any|write|sync|truncate|rename,
+ * rename) on a file under one folder fail with a chosen errno, and counts such calls; a
+ * negative N fails every call from the -Nth on. Hard links (link) fail only when named: a
+ * folder whose file system has none (FAT, exFAT) answers EPERM. linkat is left alone: Qt
+ * names its O_TMPFILE files with it, and such file systems never give one.
+ * Armed from the environment at load (QB_FAULT_CALL=any|write|sync|truncate|rename|link,
  * QB_FAULT_N, QB_FAULT_ERRNO=ENOSPC|EIO|<number>, QB_FAULT_PATH) or by qb_fault_arm().
  * QB_FAULT_TRACE=1 names each call made to fail on standard error. */
 #define _GNU_SOURCE
@@ -20,12 +23,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum { kWrite = 1, kSync = 2, kTruncate = 4, kRename = 8, kAny = 15 };
+enum { kWrite = 1, kSync = 2, kTruncate = 4, kRename = 8, kAny = 15, kLink = 16 };
 
 static char g_folder[PATH_MAX];
 static size_t g_folderLength;
 static atomic_int g_kinds;      /* 0: disarmed */
-static atomic_long g_target;    /* the call number that fails, 1-based; 0: count only */
+static atomic_long g_target;    /* the call number that fails, 1-based; 0: count only; -N: every one from N */
 static atomic_long g_counted;   /* matching calls since arming */
 static atomic_long g_fired;     /* calls made to fail since arming */
 static atomic_int g_errno = ENOSPC;
@@ -38,6 +41,7 @@ static int kindsOf(const char* name)
     if (strstr(name, "sync")) kinds |= kSync;
     if (strstr(name, "truncate") || strstr(name, "fallocate")) kinds |= kTruncate;
     if (strstr(name, "rename")) kinds |= kRename;
+    if (strstr(name, "link")) kinds |= kLink;
     return kinds ? kinds : kAny;
 }
 
@@ -109,7 +113,8 @@ static int mappingUnderFolder(const void* addr)
 static int failsNow(const char* call, int fd, const char* path)
 {
     const long number = atomic_fetch_add(&g_counted, 1) + 1;
-    if (number != atomic_load(&g_target)) return 0;
+    const long target = atomic_load(&g_target);
+    if (target >= 0 ? number != target : number < -target) return 0;
     atomic_fetch_add(&g_fired, 1);
     if (getenv("QB_FAULT_TRACE")) {
         char note[PATH_MAX + 128], link[64], target[PATH_MAX] = "";
@@ -233,6 +238,13 @@ int rename(const char* from, const char* to)
 {
     REAL(rename);
     FAULT_POINT(kRename, underFolder(to) || underFolder(from), -1, to);
+    return real(from, to);
+}
+
+int link(const char* from, const char* to)
+{
+    REAL(link);
+    FAULT_POINT(kLink, underFolder(to) || underFolder(from), -1, to);
     return real(from, to);
 }
 
