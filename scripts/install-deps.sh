@@ -12,6 +12,7 @@ PACKAGES=(
   libsqlite3-dev libgl-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
   libmuparser-dev libzint-dev zbar-tools
+  qt6-svg-dev libzip-dev unrtf cups-client libreoffice-writer-nogui
 )
 
 missing=()

@@ -7,6 +7,7 @@
 //                                    --file F (or "-" as STATEMENT) reads it from F or stdin
 // Every command accepts --codepage N to read the source with another code page; "--" ends
 // the options (a statement may then start with "--").
+#include "cli/CliCommands.h"
 #include "db/EDBEngineError.h"
 #include "db/StatementCancel.h"
 #include "db/TBatchMove.h"
@@ -38,8 +39,9 @@ int usage()
                "     quillbrook-cli cat TABLA [--csv] [--limit N]\n"
                "     quillbrook-cli copy ORIGEN DESTINO\n"
                "     quillbrook-cli sql CARPETA|ALIAS SENTENCIA [--csv] [--limit N]\n"
-               "     quillbrook-cli sql CARPETA|ALIAS --file ARCHIVO [--csv] [--limit N]\n"
-               "opciones: --codepage N   lee el origen con la página de códigos N\n"
+               "     quillbrook-cli sql CARPETA|ALIAS --file ARCHIVO [--csv] [--limit N]\n", stderr);
+    cli::printRegisteredUsage();
+    std::fputs("opciones: --codepage N   lee el origen con la página de códigos N\n"
                "          --file ARCHIVO   lee la sentencia de ARCHIVO (\"-\": de la entrada\n"
                "                           estándar); SENTENCIA \"-\" también la lee de ella\n"
                "          --     fin de las opciones (para una sentencia que empieza por \"--\")\n"
@@ -294,6 +296,9 @@ bool readStatement(const QString& path, QString* out)
 
 int main(int argc, char** argv)
 {
+    // Commands in their own files parse their own options and create their own application.
+    if (argc > 1)
+        if (const cli::CommandEntry* command = cli::findCommand(argv[1])) return command->run(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool csv = false;
