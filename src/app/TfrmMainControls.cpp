@@ -267,23 +267,50 @@ QList<QToolButton*> TfrmMain::toolButtons() const
 void TfrmMain::updateCommandStates()
 {
     const bool open = TblTable->Active();
-    // Commands of windows not built yet (search, filter and sort definitions, fill,
-    // printing, reports, charts, user forms, import/export, Firebird tools, code
-    // catalogues, about box) stay disabled until their windows exist.
-    for (QToolButton* b : {sbtnGraphData, sbtnDesignUserForm,
-                           sbtnFillData, sbtnSort, sbtnSearch, sbtnDefineFilter, sbtnPrint, sbtnPrintForm, sbtnReport})
-        b->setEnabled(false);
-    for (QAction* a : {Buildtablegenerator1, Setupgenerators1, BuildgeneratorsandIdtriggers1,
-                       Dropgeneratorsandtriggers1, mnuTableImport, mnuTableExport, mnuTableToDataBase,
-                       mnuTextImport, mnuTextExport, mnuUpdateImport, mnuAppendData, mnuParamSQLScrip,
-                       mnuReportSelect, mnuReportNew, mnuSQLBrowser, mnuToolsDesignWordReport,
-                       ImprimirFormatoMSWord1, Acercade1, CIE101, Actividades1})
-        a->setEnabled(false);
+    // Commands of windows not built yet stay disabled until their windows exist. One
+    // command a line: the subsystem that builds a window moves its commands below.
+    const QList<QWidget*> notBuiltButtons = {
+        sbtnGraphData,
+        sbtnDesignUserForm,
+        sbtnFillData,
+        sbtnSort,
+        sbtnSearch,
+        sbtnDefineFilter,
+        sbtnPrintForm,
+        sbtnReport,
+    };
+    const QList<QAction*> notBuiltActions = {
+        Buildtablegenerator1,
+        Setupgenerators1,
+        BuildgeneratorsandIdtriggers1,
+        Dropgeneratorsandtriggers1,
+        mnuTableImport,
+        mnuTableExport,
+        mnuTableToDataBase,
+        mnuTextImport,
+        mnuTextExport,
+        mnuUpdateImport,
+        mnuAppendData,
+        mnuParamSQLScrip,
+        mnuReportSelect,
+        mnuReportNew,
+        mnuSQLBrowser,
+        mnuToolsDesignWordReport,
+        ImprimirFormatoMSWord1,
+        Acercade1,
+        CIE101,
+        Actividades1,
+    };
+    for (QWidget* b : notBuiltButtons) b->setEnabled(false);
+    for (QAction* a : notBuiltActions) a->setEnabled(false);
+
+    // Always available.
     sbtnLoadTableFromDirectory->setEnabled(true);
     mnuTableFromDirectory->setEnabled(true);
     sbtnLoadTableFromDataBase->setEnabled(true);
     mnuTableFromDataBase->setEnabled(true);
     sbtnSQLQuery->setEnabled(true);
+    // While a table is open.
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
     sbtnPrint->setEnabled(open);
