@@ -6,6 +6,7 @@
 
 #include "db/FilterExpression.h"
 #include "db/IndexDefs.h"
+#include "db/RecordBatch.h"
 #include "db/TDataSet.h"
 #include "db/TableLock.h"
 
@@ -54,6 +55,12 @@ public:
 
     // Re-reads the file, keeping the current record when it still exists.
     void Refresh();
+    // Changes every record the table shows (filter and order as they are, listed before the
+    // first write) as `batch` says, all or none: a failure puts the files back (journal or
+    // copies) or rolls the server's transaction back, and raises EDBEngineError naming the
+    // record. Filter and order are rebuilt once at the end; the cursor returns to its record,
+    // or to the first when that one left the view. Returns the records changed.
+    qint64 ChangeRecords(const RecordBatch& batch);
     // Removes every record. Works on a closed table or an open one.
     void EmptyTable();
     // Creates (or replaces) the table file with these fields; the table must be closed.
@@ -93,6 +100,7 @@ private:
     std::string keyOf(qint64 phys) const;
     qint64 placeInOrder(qint64 phys);
     void shiftAfterPhysicalDelete(qint64 phys);
+    void reopenAfterFailedChange(QString& problem);
 
     QString m_databaseName;
     QString m_tableName;

@@ -15,6 +15,15 @@ void TableDriver::readRecord(qint64 phys, RecordValues& out) const
         out[i] = value(phys, i);
 }
 
+void TableDriver::updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed)
+{
+    RecordValues record;
+    readRecord(phys, record);
+    for (int i = 0; i < record.size() && i < values.size(); ++i)
+        if (size_t(i) < changed.size() && changed[size_t(i)]) record[i] = values[i];
+    updateRecord(phys, record);
+}
+
 bool isTextTablePath(const QString& tablePath)
 {
     const QString ext = QFileInfo(tablePath).suffix().toUpper();

@@ -95,6 +95,9 @@ public:
     // Each write is durable when it returns: the file opens consistently afterwards.
     // A value that does not fit its field throws EDBEngineError and changes nothing.
     virtual void updateRecord(qint64 phys, const RecordValues& values) = 0;
+    // Writes only the fields whose `changed` flag is set (the values of the others are not
+    // looked at). This one reads the record and writes it whole; dBASE writes the fields alone.
+    virtual void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed);
     // Returns the new record's physical index.
     virtual qint64 appendRecord(const RecordValues& values) = 0;
     // Marks deleted (dBASE) or removes the record (Paradox, text): see abilities().
@@ -111,6 +114,12 @@ public:
     virtual bool canAppendRawFrom(const TableDriver& source) const { Q_UNUSED(source); return false; }
     // Appends record `phys` of `source` unchanged; only valid when canAppendRawFrom() said so.
     virtual qint64 appendRawFrom(const TableDriver& source, qint64 phys) { Q_UNUSED(source); Q_UNUSED(phys); return -1; }
+
+    // Databases with transactions (server tables): the writes between begin and commit are
+    // kept or undone as a whole. File tables answer false to begin and undo through ChangeUndo.
+    virtual bool beginTransaction() { return false; }
+    virtual void commitTransaction() {}
+    virtual void rollbackTransaction() {}
 
     // Databases that keep their own indexes (abilities().ownIndexes, server tables): the
     // index definitions, their creation and removal, and the order of an index.

@@ -49,7 +49,7 @@ struct Shim {
     }
 };
 
-enum Op { Post, Append, Empty, BatCopy, BatAppend, SqlUpdate, SqlInsert, SqlDelete };
+enum Op { Post, Append, Empty, BatCopy, BatAppend, SqlUpdate, SqlInsert, SqlDelete, Change };
 
 const QString kLong = QString(700, QLatin1Char('z'));
 
@@ -166,6 +166,18 @@ void runOperation(Op op, const QString& dir, const QString& table, const QString
         move.Execute();
         return;
     }
+    case Change: { // the batch change of every record (as "Llenar" does it)
+        TTable t;
+        t.setDatabaseName(dir);
+        t.setTableName(table);
+        t.Open();
+        RecordBatch b;
+        b.reads = {false, true};
+        b.writes = {false, true, true};
+        b.change = [](qint64, RecordValues& v) { v[1] = v[1].toString() + QStringLiteral("x"); v[2] = kLong; };
+        t.ChangeRecords(b);
+        return;
+    }
     case SqlUpdate:
     case SqlInsert:
     case SqlDelete: {
@@ -201,7 +213,7 @@ private slots:
         const struct { const char* name; Op op; int liveAfter; } ops[] = {
             {"post", Post, 3},           {"append", Append, 4},        {"empty", Empty, 0},
             {"batch copy", BatCopy, 2},  {"batch append", BatAppend, 5}, {"sql update", SqlUpdate, 3},
-            {"sql insert", SqlInsert, 5}, {"sql delete", SqlDelete, 1},
+            {"sql insert", SqlInsert, 5}, {"sql delete", SqlDelete, 1}, {"batch change", Change, 3},
         };
         for (const char* ext : {"DBF", "DB", "TXT"})
             for (const auto& o : ops)

@@ -43,7 +43,7 @@ public:
     // Writes only the fields whose `changed` flag is set (values of the others are not
     // looked at): an update that sets a few fields needs neither the record's other values
     // nor their encoding.
-    void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed);
+    void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed) override;
     // Shortcuts for callers that want UTF-8 text and plain numbers rather than QVariants (SQL). A text (C)
     // field's value in UTF-8, trailing blanks cut: *data points into the record when the
     // bytes are plain ASCII, else into `buffer` (single-byte code pages only). A date (D)

@@ -175,6 +175,20 @@ QString ServerConnection::quote(const QString& exactName) const
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+void ServerConnection::beginTransaction()
+{
+    if (!m_db.transaction())
+        throw EDBEngineError(QStringLiteral("Error SQL: no se pudo iniciar la transacción: %1").arg(m_db.lastError().text()));
+}
+
+void ServerConnection::commit()
+{
+    if (!m_db.commit())
+        throw EDBEngineError(QStringLiteral("Error SQL: no se pudo confirmar la transacción: %1").arg(m_db.lastError().text()));
+}
+
+void ServerConnection::rollback() { m_db.rollback(); }
+
 QSqlQuery ServerConnection::run(const QString& sql, const QVariantList& values, bool forwardOnly)
 {
     QSqlQuery q(m_db);

@@ -49,6 +49,11 @@ public:
     // Prepares and runs one statement with positional values; EDBEngineError
     // "Error SQL: <server message>" on failure. A text holding several statements fails.
     QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
+    // One transaction around several statements; EDBEngineError with the server's message
+    // when the server refuses to begin or to commit. rollback() never throws.
+    void beginTransaction();
+    void commit();
+    void rollback();
     // Type of a column from its Qt SQL description (result columns, table columns).
     FieldDef fieldFrom(const QSqlField& f) const;
     // Type from a declared SQL type text such as "VARCHAR(40)" or "NUMERIC(12,2)".

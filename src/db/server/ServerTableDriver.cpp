@@ -255,6 +255,21 @@ void ServerTableDriver::emptyTable()
     forgetCache();
 }
 
+bool ServerTableDriver::beginTransaction()
+{
+    checkWritable();
+    m_conn->beginTransaction();
+    return true;
+}
+
+void ServerTableDriver::commitTransaction() { m_conn->commit(); }
+
+void ServerTableDriver::rollbackTransaction()
+{
+    m_conn->rollback();
+    forgetCache();
+}
+
 QVector<IndexDef> ServerTableDriver::serverIndexes() const { return m_conn->indexes(m_table); }
 
 void ServerTableDriver::createServerIndex(const IndexDef& def)

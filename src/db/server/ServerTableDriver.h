@@ -42,6 +42,10 @@ public:
     void deleteRecord(qint64 phys) override;
     void emptyTable() override;
 
+    bool beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+
     QVector<IndexDef> serverIndexes() const override;
     void createServerIndex(const IndexDef& def) override;
     void dropServerIndex(const QString& name) override;

@@ -87,7 +87,7 @@ int xDisconnect(sqlite3_vtab* p)
     auto* vt = static_cast<TableVtab*>(p);
     vt->session->unregisterVtab(vt);
     try {
-        if (vt->changing) vt->undoChange(false);
+        if (vt->change.active()) vt->undoChange(false);
         if (vt->driver) vt->driver->close();
     } catch (...) {
     }
@@ -406,7 +406,7 @@ int xSync(sqlite3_vtab* p)
 {
     auto* vt = static_cast<TableVtab*>(p);
     try {
-        if (vt->changing && vt->driver && vt->driver->bulkMode()) vt->driver->setBulkMode(false);
+        if (vt->change.active() && vt->driver && vt->driver->bulkMode()) vt->driver->setBulkMode(false);
     } catch (const EDBEngineError& e) {
         setError(p, e.message());
         return SQLITE_ERROR;
@@ -469,51 +469,23 @@ void TableVtab::openDriver(bool forWriting)
 
 void TableVtab::beginChange()
 {
-    if (changing) return;
-    if (dbf) {
-        undo.clear();
-        undo.setJournalPath(UndoLog::journalPathFor(path));
-        dbf->setWriteObserver([this](const QString& file, qint64 offset, const char* bytes, qint64 length,
-                                     const uchar* data, qint64 size) {
-            return undo.save(file, offset, bytes, length, data, size);
-        });
-    } else {
-        backupFiles();
-        // Text tables: changed lines wait in memory for one rewrite when the statement ends.
-        if (isTextTablePath(path)) driver->setBulkMode(true);
-    }
-    changing = true;
-}
-
-void TableVtab::backupFiles()
-{
-    backups = backUpTable(path);
+    change.begin(path, driver.get());
 }
 
 void TableVtab::endChange()
 {
-    if (dbf) dbf->setWriteObserver({});
-    undo.clear();
-    dropBackups(path, backups);
-    backups.clear();
+    change.commit(driver.get());
     deletedPhys.clear();
-    changing = false;
 }
 
 void TableVtab::undoChange(bool reopen)
 {
     deletedPhys.clear();
-    if (!changing) return;
-    changing = false;
+    if (!change.active()) return;
     if (driver) driver->close();
     driver.reset();
     dbf = nullptr;
-    QStringList failed = undo.restore();
-    for (const auto& b : backups)
-        if (std::rename(QFile::encodeName(b.second).constData(), QFile::encodeName(b.first).constData()) != 0)
-            failed << b.first;
-    if (!backups.isEmpty() && failed.isEmpty()) QFile::remove(UndoLog::journalPathFor(path));
-    backups.clear();
+    const QStringList failed = change.rollBack();
     QString problem = failed.isEmpty() ? QString()
                                        : QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
     if (reopen) {

@@ -13,7 +13,7 @@
 
 #include "db/TableDriver.h"
 #include "db/TableLock.h"
-#include "db/sql/UndoLog.h"
+#include "db/sql/ChangeUndo.h"
 
 #include <sqlite3.h>
 #include <memory>
@@ -41,9 +41,7 @@ struct TableVtab : sqlite3_vtab {
     int cursors = 0;                            // open cursors (each holds a shared change lock)
     QByteArray fileStamp;                       // the table file when the driver was opened
     // State of the writing statement in progress.
-    bool changing = false;                      // the statement has begun to change the table
-    UndoLog undo;                               // what the statement's writes overwrote (dBASE)
-    QVector<QPair<QString, QString>> backups;   // (file, copy), formats without an undo log
+    ChangeUndo change;                          // active once the statement has begun to change the table
     std::vector<qint64> deletedPhys;            // sorted; for drivers that remove slots
 
     void openDriver(bool forWriting);
@@ -51,7 +49,6 @@ struct TableVtab : sqlite3_vtab {
     void refreshIfChanged();
     // Before the first change of a statement: starts the undo log or backs up the files.
     void beginChange();
-    void backupFiles();
     // The statement succeeded: forgets the undo log and the copies.
     void endChange();
     // The statement failed: puts the files back as they were and reopens the table.
