@@ -107,7 +107,7 @@ void PrinterSink::finish()
     }
 }
 
-void printSpool(const Spool& spool, QPrinter& printer)
+void printSpool(const PageSource& spool, QPrinter& printer)
 {
     PrinterSink sink(printer);
     sink.beginDocument(spool.setup());

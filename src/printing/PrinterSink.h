@@ -14,7 +14,7 @@ class QPrinter;
 
 namespace qb {
 
-class Spool;
+class PageSource;
 
 class PrinterSink : public PageSink {
 public:
@@ -42,6 +42,6 @@ private:
 
 // Prints every page of a spool on `printer` (the preview's print command). PrintError when
 // the printer or file fails; the job is then aborted.
-void printSpool(const Spool& spool, QPrinter& printer);
+void printSpool(const PageSource& spool, QPrinter& printer);
 
 } // namespace qb

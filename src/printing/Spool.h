@@ -3,8 +3,7 @@
 // long the job.
 #pragma once
 
-#include "printing/Page.h"
-#include "printing/PageSetup.h"
+#include "printing/PageSource.h"
 
 #include <QList>
 #include <QTemporaryFile>
@@ -12,14 +11,14 @@
 
 namespace qb {
 
-class Spool {
+class Spool : public PageSource {
 public:
     Spool(std::unique_ptr<QTemporaryFile> file, QList<qint64> offsets, const PageSetup& setup);
 
-    int pageCount() const { return int(m_offsets.size()); }
-    const PageSetup& setup() const { return m_setup; }
+    int pageCount() const override { return int(m_offsets.size()); }
+    const PageSetup& setup() const override { return m_setup; }
     // Page `index` (0-based) read from the file; PrintError when the file cannot be read.
-    Page page(int index) const;
+    Page page(int index) const override;
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;
