@@ -1,7 +1,7 @@
 // ChartSeriesReader: values and labels from a data set's rows, in slices.
 #include "chartui/ChartSeriesReader.h"
 
-#include "dataops/CancellableRun.h"
+#include "chartui/ChartReadRun.h"
 #include "db/FieldType.h"
 #include "db/TDataSet.h"
 #include "db/TField.h"
@@ -26,7 +26,7 @@ LabelKind ChartSeriesReader::labelKindOf(int fieldType)
 }
 
 std::unique_ptr<ChartSeries> ChartSeriesReader::read(TDataSet& dataSet, int labelField, int valueField, ChartType type,
-                                                     const QString& title, CancellableRun* run,
+                                                     const QString& title, ChartReadRun* run,
                                                      const std::function<void(qint64)>& progress)
 {
     const TField* lf = labelField >= 0 ? dataSet.Fields(labelField) : nullptr;

@@ -2,9 +2,9 @@
 // controls, zoom and scroll, the value cursor, title and series names.
 #include "chartui/TfrmChartData.h"
 
+#include "chartui/ChartReadRun.h"
 #include "chartui/ChartSeriesReader.h"
 #include "chartui/ChartWidget.h"
-#include "dataops/CancellableRun.h"
 #include "db/TDataSet.h"
 #include "db/TField.h"
 #include "ui/DialogService.h"
@@ -57,11 +57,10 @@ void TfrmChartData::AddSeries()
     } else {
         m_reading = true;
         try {
-            CancellableRun run(this, nullptr, {});
+            ChartReadRun run(this);
             series = ChartSeriesReader::read(*ds, labelField, valueField, type, title, &run, [this](qint64 rows) {
                 lblProgress->setText(QStringLiteral("%1 líneas procesadas").arg(rows));
             });
-            if (run.closeRequested()) QMetaObject::invokeMethod(this, &QDialog::close, Qt::QueuedConnection);
         } catch (const QuillbrookError& e) {
             m_reading = false;
             lblProgress->clear();
