@@ -11,18 +11,25 @@ int Page::fontIndex(const PrintFont& font)
     return int(fonts.size() - 1);
 }
 
+QString Page::resolvedText(const QString& text) const
+{
+    if (!text.contains(TotalPagesMark)) return text;
+    QString out = text;
+    return out.replace(TotalPagesMark, totalPages && *totalPages > 0 ? QString::number(*totalPages) : QStringLiteral("?"));
+}
+
 QStringList Page::texts() const
 {
     QStringList out;
     for (const PageItem& item : items)
-        if (const auto* t = std::get_if<TextItem>(&item)) out << t->text;
+        if (const auto* t = std::get_if<TextItem>(&item)) out << resolvedText(t->text);
     return out;
 }
 
 const TextItem* Page::findText(const QString& text) const
 {
     for (const PageItem& item : items)
-        if (const auto* t = std::get_if<TextItem>(&item); t && t->text == text) return t;
+        if (const auto* t = std::get_if<TextItem>(&item); t && resolvedText(t->text) == text) return t;
     return nullptr;
 }
 
@@ -33,7 +40,7 @@ bool sameItem(const PageItem& a, const PageItem& b)
     if (a.index() != b.index()) return false;
     if (const auto* t = std::get_if<TextItem>(&a)) {
         const auto& u = std::get<TextItem>(b);
-        return t->pos == u.pos && t->text == u.text && t->font == u.font && t->clip == u.clip;
+        return t->pos == u.pos && t->text == u.text && t->font == u.font && t->clip == u.clip && t->color == u.color;
     }
     if (const auto* l = std::get_if<LineItem>(&a)) {
         const auto& m = std::get<LineItem>(b);
@@ -42,7 +49,7 @@ bool sameItem(const PageItem& a, const PageItem& b)
     if (const auto* x = std::get_if<BoxItem>(&a)) {
         const auto& y = std::get<BoxItem>(b);
         return x->shape == y.shape && x->rect == y.rect && x->penWidth == y.penWidth && x->pen == y.pen &&
-               x->fill == y.fill;
+               x->fill == y.fill && x->radius == y.radius;
     }
     if (const auto* i = std::get_if<ImageItem>(&a)) {
         const auto& j = std::get<ImageItem>(b);
@@ -73,11 +80,11 @@ QDataStream& operator<<(QDataStream& out, const Page& page)
     for (const PageItem& item : page.items) {
         out << quint8(item.index());
         if (const auto* t = std::get_if<TextItem>(&item)) {
-            out << t->pos << t->text << qint32(t->font) << t->clip;
+            out << t->pos << page.resolvedText(t->text) << qint32(t->font) << t->clip << t->color;
         } else if (const auto* l = std::get_if<LineItem>(&item)) {
             out << l->from << l->to << qint32(l->penWidth) << l->color;
         } else if (const auto* b = std::get_if<BoxItem>(&item)) {
-            out << quint8(b->shape) << b->rect << qint32(b->penWidth) << b->pen << b->fill;
+            out << quint8(b->shape) << b->rect << qint32(b->penWidth) << b->pen << b->fill << qint32(b->radius);
         } else if (const auto* i = std::get_if<ImageItem>(&item)) {
             out << i->rect << i->image;
         } else {
@@ -115,7 +122,7 @@ QDataStream& operator>>(QDataStream& in, Page& page)
         switch (kind) {
         case 0: {
             TextItem t;
-            in >> t.pos >> t.text >> a >> t.clip;
+            in >> t.pos >> t.text >> a >> t.clip >> t.color;
             t.font = a;
             page.items.emplace_back(std::move(t));
             break;
@@ -130,9 +137,11 @@ QDataStream& operator>>(QDataStream& in, Page& page)
         case 2: {
             BoxItem b;
             quint8 shape = 0;
-            in >> shape >> b.rect >> a >> b.pen >> b.fill;
-            b.shape = shape == 1 ? BoxItem::Ellipse : BoxItem::Rectangle;
+            qint32 radius = 0;
+            in >> shape >> b.rect >> a >> b.pen >> b.fill >> radius;
+            b.shape = shape == 1 ? BoxItem::Ellipse : shape == 2 ? BoxItem::RoundedRectangle : BoxItem::Rectangle;
             b.penWidth = a;
+            b.radius = radius;
             page.items.emplace_back(b);
             break;
         }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -19,9 +20,10 @@ namespace qb {
 
 struct TextItem {
     QPoint pos;     // top-left of the text
-    QString text;
+    QString text;   // may hold Page::TotalPagesMark, shown as the page count
     int font = 0;   // index into Page::fonts
     QRect clip;     // null: not clipped
+    QColor color = Qt::black;
 };
 
 struct LineItem {
@@ -30,14 +32,16 @@ struct LineItem {
     QColor color = Qt::black;
 };
 
-// A rectangle or an ellipse inside `rect`; penWidth 0 draws no outline, an invalid fill none.
+// A rectangle, an ellipse or a rectangle with corners of `radius` inside `rect`; penWidth 0
+// draws no outline, an invalid fill none.
 struct BoxItem {
-    enum Shape : quint8 { Rectangle, Ellipse };
+    enum Shape : quint8 { Rectangle, Ellipse, RoundedRectangle };
     Shape shape = Rectangle;
     QRect rect;
     int penWidth = 1;
     QColor pen = Qt::black;
     QColor fill;
+    int radius = 0;
 };
 
 struct ImageItem {
@@ -54,12 +58,21 @@ struct BarsItem {
 using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, BarsItem>;
 
 struct Page {
+    // In a text, stands for the number of pages of the job, known only when the job ends.
+    static constexpr QChar TotalPagesMark = QChar(0xE000);
+
     QList<PrintFont> fonts;
     std::vector<PageItem> items;
+    // The job's page count, shared by its pages and set by the producer when known (0 until
+    // then); null when no text of the page holds the mark.
+    std::shared_ptr<int> totalPages;
+
+    // A text with the mark replaced by the count ("?" while unknown).
+    QString resolvedText(const QString& text) const;
 
     // Index of `font` in the table, added when missing.
     int fontIndex(const PrintFont& font);
-    // The texts of the page in order (tests and searches).
+    // The texts of the page in order, marks resolved (tests and searches).
     QStringList texts() const;
     const TextItem* findText(const QString& text) const;  // first with exactly that text
 

@@ -24,7 +24,8 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
         ascents << TextMetrics::shared().ascent(f);
     }
     int currentFont = -1;
-    p.setPen(Qt::black);
+    QColor currentColor = Qt::black;
+    p.setPen(currentColor);
     auto scaled = [scale](const QRect& r) {
         return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
     };
@@ -35,13 +36,18 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
                 p.setFont(fonts[t->font]);
                 currentFont = t->font;
             }
+            if (t->color != currentColor) {
+                currentColor = t->color;
+                p.setPen(currentColor);
+            }
             const QPointF baseline(t->pos.x() * scale, (t->pos.y() + ascents[t->font]) * scale);
+            const QString text = page.resolvedText(t->text);
             if (t->clip.isNull()) {
-                p.drawText(baseline, t->text);
+                p.drawText(baseline, text);
             } else {
                 p.save();
                 p.setClipRect(scaled(t->clip), Qt::IntersectClip);
-                p.drawText(baseline, t->text);
+                p.drawText(baseline, text);
                 p.restore();
             }
             continue;
@@ -55,6 +61,7 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
             p.setPen(b->penWidth > 0 ? QPen(b->pen, b->penWidth) : QPen(Qt::NoPen));
             p.setBrush(b->fill.isValid() ? QBrush(b->fill) : QBrush(Qt::NoBrush));
             if (b->shape == BoxItem::Ellipse) p.drawEllipse(b->rect);
+            else if (b->shape == BoxItem::RoundedRectangle) p.drawRoundedRect(b->rect, b->radius, b->radius);
             else p.drawRect(b->rect);
         } else if (const auto* i = std::get_if<ImageItem>(&item)) {
             p.drawImage(QRectF(i->rect), i->image);

@@ -39,6 +39,12 @@ public:
     // Values of variables set from outside ("Título", ...), before the report's own.
     void setVariables(const QHash<QString, QVariant>& values);
     void setUserFunction(UserFunction handler) { m_userFunction = std::move(handler); }
+    // Draws a memo line that holds the tab mark ¬ (0xAC): gets the line, the memo's font, the
+    // line's rectangle and reading direction and appends the pieces it draws. Without a
+    // hook such a line is drawn as it stands.
+    using MemoLineHook = std::function<void(const QString& line, const PrintFont& font, const QRect& lineRect,
+                                            bool rightToLeft, std::vector<TextItem>& out)>;
+    void setMemoLineHook(MemoLineHook hook) { m_memoLineHook = std::move(hook); }
     void setLocale(const QLocale& locale) { m_locale = locale; }
     // Folder against which relative picture files are resolved.
     void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
@@ -74,6 +80,7 @@ private:
     QHash<QString, TDataSet*> m_links;
     QHash<QString, QVariant> m_variables;
     UserFunction m_userFunction;
+    MemoLineHook m_memoLineHook;
     QLocale m_locale;
     QString m_baseFolder;
     bool m_deliverAsMade = false;
