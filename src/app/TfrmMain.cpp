@@ -172,6 +172,7 @@ void TfrmMain::connectCommands()
     connect(sbtnLoadTableFromDataBase, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDataBaseClick(); });
     connect(sbtnLoadTableFromDirectory, &QToolButton::clicked, this, [this] { sbtnLoadTableFromDirectoryClick(); });
     connect(sbtnSQLQuery, &QToolButton::clicked, this, [this] { sbtnSQLQueryClick(); });
+    connect(sbtnGraphData, &QToolButton::clicked, this, [this] { sbtnGraphDataClick(); });
     connect(sbtnPrint, &QToolButton::clicked, this, [this] {
         guarded([this] {
             if (!postPendingEdit()) return;

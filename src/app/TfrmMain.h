@@ -45,6 +45,9 @@ class CancellableRun;
 class TfrmSQLView;
 class TfrmTableAdm;
 class TdlgInputBox;
+namespace charts {
+class TfrmChartData;
+}
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -143,6 +146,9 @@ public:
     void mnuSQLHelpClick();
     void LocalSQL1Click();
     void dGrdTableDblClick();
+    // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
+    void sbtnGraphDataClick();
+    charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
     // "Consulta SQL": asks for a statement; a non-query or a simple view goes to RunSql,
     // any other SELECT opens a new query window that frees itself when closed.
     void sbtnSQLQueryClick();
@@ -220,6 +226,7 @@ private:
     bool m_inAutoLoad = false;
     QString m_lastAutoLoadError;
     TfrmOpenDBTable* m_openDBTable = nullptr; // created on first use, owned by the window
+    charts::TfrmChartData* m_chartWindow = nullptr; // created on first use, owned by the window
 };
 
 } // namespace qb

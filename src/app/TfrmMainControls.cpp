@@ -270,7 +270,6 @@ void TfrmMain::updateCommandStates()
     // Commands of windows not built yet stay disabled until their windows exist. One
     // command a line: the subsystem that builds a window moves its commands below.
     const QList<QWidget*> notBuiltButtons = {
-        sbtnGraphData,
         sbtnDesignUserForm,
         sbtnFillData,
         sbtnSort,
@@ -314,6 +313,7 @@ void TfrmMain::updateCommandStates()
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
     sbtnPrint->setEnabled(open);
+    sbtnGraphData->setEnabled(open);
     FiltrodeUsuario1->setEnabled(open);
 }
 

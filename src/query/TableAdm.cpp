@@ -157,6 +157,7 @@ TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
     DSQryData = new TDataSource(this);
     DSQryData->setDataSet(QryData);
     connect(QryData, &TDataSet::stateChanged, this, [this] { sbtnReport->setEnabled(QryData->Active()); });
+    connect(QryData, &TDataSet::stateChanged, this, [this] { sbtnGraph->setEnabled(QryData->Active()); });
     DSTotals = new TDataSource(this);
     DSTotals->setDataSet(QryTotals);
     createControls();
@@ -238,6 +239,7 @@ void TfrmTableAdm::createControls()
     sbtnGraph->setText(QStringLiteral("Gráfico"));
     sbtnGraph->setToolTip(QStringLiteral("Graficar datos !"));
     sbtnGraph->setEnabled(false);
+    connect(sbtnGraph, &QToolButton::clicked, this, [this] { sbtnGraphClick(); });
     chkEditOn = new QCheckBox(QStringLiteral("Editar datos"), panTools);
     chkEditOn->setObjectName(QStringLiteral("chkEditOn"));
     chkEditOn->hide();

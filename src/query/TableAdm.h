@@ -27,6 +27,9 @@ class TDataSource;
 class TDBGridEasy;
 class TDBNavigator;
 class TdlgInputBox;
+namespace charts {
+class TfrmChartData;
+}
 class TQuery;
 class TScripFile;
 class TTable;
@@ -71,6 +74,9 @@ public:
     void chkEditOnClick();
     void dbgrdResultCellClick(const QModelIndex& cell);
     void dbgrdResultDblClick();
+    // The chart window on QryData, modal, kept once created (TableAdmChart.cpp).
+    void sbtnGraphClick();
+    charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
 
     // State.
     quint8 Flags() const { return m_flags; }
@@ -132,6 +138,7 @@ private:
     bool m_syncing = false;
     CancellableRun* m_run = nullptr;  // the statement running now (inside a RunScope)
     QPointer<TdlgInputBox> m_inputBox;
+    charts::TfrmChartData* m_chartWindow = nullptr; // created on first use, owned by the window
 };
 
 } // namespace qb
