@@ -194,6 +194,7 @@ void TfrmMain::connectCommands()
     connect(FiltrodeUsuario1, &QAction::triggered, this, [this] { FiltrodeUsuario1Click(); });
     connect(mnuSQLHelp, &QAction::triggered, this, [this] { mnuSQLHelpClick(); });
     connect(LocalSQL1, &QAction::triggered, this, [this] { LocalSQL1Click(); });
+    connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
 }
 
 void TfrmMain::connectSession()
@@ -399,12 +400,6 @@ TfrmHelp* TfrmMain::helpWindow() const { return m_help; }
 void TfrmMain::mnuSQLHelpClick() { openHelp(kSqlTutorialFile); }
 
 void TfrmMain::LocalSQL1Click() { openHelp(kSqlReferenceFile); }
-
-void TfrmMain::dGrdTableDblClick()
-{
-    // Edit mode only: the record edit window opens here once it is built.
-    if (!chkEditData->isChecked()) return;
-}
 
 void TfrmMain::sizeGridColumns()
 {

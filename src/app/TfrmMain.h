@@ -146,6 +146,7 @@ public:
     void mnuSQLHelpClick();
     void LocalSQL1Click();
     void dGrdTableDblClick();
+    void Acercade1Click();
     // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
     void sbtnGraphDataClick();
     charts::TfrmChartData* chartWindow() const { return m_chartWindow; }

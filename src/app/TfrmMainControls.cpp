@@ -296,7 +296,6 @@ void TfrmMain::updateCommandStates()
         mnuSQLBrowser,
         mnuToolsDesignWordReport,
         ImprimirFormatoMSWord1,
-        Acercade1,
         CIE101,
         Actividades1,
     };
@@ -309,6 +308,7 @@ void TfrmMain::updateCommandStates()
     sbtnLoadTableFromDataBase->setEnabled(true);
     mnuTableFromDataBase->setEnabled(true);
     sbtnSQLQuery->setEnabled(true);
+    Acercade1->setEnabled(true);
     // While a table is open.
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
