@@ -194,6 +194,7 @@ void TfrmMain::connectCommands()
     connect(FiltrodeUsuario1, &QAction::triggered, this, [this] { FiltrodeUsuario1Click(); });
     connect(mnuSQLHelp, &QAction::triggered, this, [this] { mnuSQLHelpClick(); });
     connect(LocalSQL1, &QAction::triggered, this, [this] { LocalSQL1Click(); });
+    connectReportCommands();
     connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
 }
 

@@ -150,6 +150,9 @@ public:
     // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
     void sbtnGraphDataClick();
     charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
+    // "Reporte": the column report window on the table and ReportDefList.
+    void sbtnReportClick();
+    void connectReportCommands();
     // "Consulta SQL": asks for a statement; a non-query or a simple view goes to RunSql,
     // any other SELECT opens a new query window that frees itself when closed.
     void sbtnSQLQueryClick();

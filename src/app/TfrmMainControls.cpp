@@ -276,7 +276,6 @@ void TfrmMain::updateCommandStates()
         sbtnSearch,
         sbtnDefineFilter,
         sbtnPrintForm,
-        sbtnReport,
     };
     const QList<QAction*> notBuiltActions = {
         Buildtablegenerator1,
@@ -315,6 +314,7 @@ void TfrmMain::updateCommandStates()
     sbtnPrint->setEnabled(open);
     sbtnGraphData->setEnabled(open);
     FiltrodeUsuario1->setEnabled(open);
+    sbtnReport->setEnabled(open);
 }
 
 } // namespace qb
