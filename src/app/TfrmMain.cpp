@@ -196,6 +196,7 @@ void TfrmMain::connectCommands()
     connect(LocalSQL1, &QAction::triggered, this, [this] { LocalSQL1Click(); });
     connectReportCommands();
     connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
+    connectDataOpsCommands();
 }
 
 void TfrmMain::connectSession()

@@ -50,6 +50,10 @@ class TfrmChartData;
 }
 
 class TfrmMain : public QMainWindow {
+class TfrmDefineSearch;
+class TfrmDefineFilter;
+class TfrmDefineSortTable;
+class TfrmDefineFillData;
     Q_OBJECT
     TableSession* const m_session;   // first: the names below refer into it
 
@@ -140,6 +144,15 @@ public:
     void chkSetFilterClick();
     void chkSetUserSortClick();
     void chkEditDataClick();
+    // Search, filter, sort and fill windows (created on first use, kept): TfrmMainDataOps.cpp.
+    void sbtnSearchClick();
+    void sbtnDefineFilterClick();
+    void sbtnSortClick();
+    void sbtnFillDataClick();
+    TfrmDefineSearch* defineSearchWindow() const { return m_defineSearch; }
+    TfrmDefineFilter* defineFilterWindow() const { return m_defineFilter; }
+    TfrmDefineSortTable* defineSortWindow() const { return m_defineSort; }
+    TfrmDefineFillData* defineFillWindow() const { return m_defineFill; }
     void mnuEditEmptyTableClick();
     void mnuSetReportTemplateClick();
     void mnuPrinterClick();
@@ -234,3 +247,8 @@ private:
 };
 
 } // namespace qb
+    void connectDataOpsCommands();
+    TfrmDefineSearch* m_defineSearch = nullptr;   // these four: created on first use, children
+    TfrmDefineFilter* m_defineFilter = nullptr;
+    TfrmDefineSortTable* m_defineSort = nullptr;
+    TfrmDefineFillData* m_defineFill = nullptr;

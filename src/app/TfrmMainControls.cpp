@@ -271,10 +271,6 @@ void TfrmMain::updateCommandStates()
     // command a line: the subsystem that builds a window moves its commands below.
     const QList<QWidget*> notBuiltButtons = {
         sbtnDesignUserForm,
-        sbtnFillData,
-        sbtnSort,
-        sbtnSearch,
-        sbtnDefineFilter,
         sbtnPrintForm,
     };
     const QList<QAction*> notBuiltActions = {
@@ -311,6 +307,10 @@ void TfrmMain::updateCommandStates()
     // While a table is open.
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
+    sbtnFillData->setEnabled(open);
+    sbtnSort->setEnabled(open);
+    sbtnSearch->setEnabled(open);
+    sbtnDefineFilter->setEnabled(open);
     sbtnPrint->setEnabled(open);
     sbtnGraphData->setEnabled(open);
     FiltrodeUsuario1->setEnabled(open);
