@@ -80,7 +80,7 @@ QDataStream& operator<<(QDataStream& out, const Page& page)
     for (const PageItem& item : page.items) {
         out << quint8(item.index());
         if (const auto* t = std::get_if<TextItem>(&item)) {
-            out << t->pos << page.resolvedText(t->text) << qint32(t->font) << t->clip << t->color;
+            out << t->pos << t->text << qint32(t->font) << t->clip << t->color;
         } else if (const auto* l = std::get_if<LineItem>(&item)) {
             out << l->from << l->to << qint32(l->penWidth) << l->color;
         } else if (const auto* b = std::get_if<BoxItem>(&item)) {
@@ -92,6 +92,7 @@ QDataStream& operator<<(QDataStream& out, const Page& page)
             out << bars.bars << bars.color;
         }
     }
+    out << qint32(page.totalPages ? *page.totalPages : -1);
     return out;
 }
 
@@ -161,6 +162,9 @@ QDataStream& operator>>(QDataStream& in, Page& page)
             in.setStatus(QDataStream::ReadCorruptData);
         }
     }
+    qint32 total = -1;
+    in >> total;
+    if (total >= 0) page.totalPages = std::make_shared<int>(total);
     return in;
 }
 

@@ -64,7 +64,9 @@ struct Page {
     QList<PrintFont> fonts;
     std::vector<PageItem> items;
     // The job's page count, shared by its pages and set by the producer when known (0 until
-    // then); null when no text of the page holds the mark.
+    // then); null when no text of the page holds the mark. The stream form keeps the mark and
+    // the count known when written; a page read back while it was unknown gets a counter of
+    // 0 that whoever knows the final count sets (a spool once its job has ended).
     std::shared_ptr<int> totalPages;
 
     // A text with the mark replaced by the count ("?" while unknown).

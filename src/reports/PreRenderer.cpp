@@ -616,7 +616,6 @@ public:
     std::vector<Page> m_held;
     int m_variableDepth = 0;
     QString m_bandName, m_objectName, m_exprText;
-    bool m_begun = false;
 };
 
 PreRenderer::PreRenderer(const ReportDesign& design) : m_design(design) {}
@@ -648,23 +647,28 @@ bool PreRenderer::start(PageSink& sink)
         return false;
     }
     m_status = Status::Running;
-    return true;
+    return guarded([this] { m_state->begin(); });
 }
 
 bool PreRenderer::step()
 {
     if (m_status != Status::Running || !m_state) return false;
+    bool more = true;
+    if (!guarded([&] {
+            if (m_state->records(m_sliceSize)) {
+                m_state->finish();
+                m_status = Status::Finished;
+                more = false;
+            }
+        }))
+        return false;
+    return more;
+}
+
+bool PreRenderer::guarded(const std::function<void()>& work)
+{
     try {
-        if (!m_state->m_begun) {
-            m_state->m_begun = true;
-            m_state->begin();
-            return true;
-        }
-        if (m_state->records(m_sliceSize)) {
-            m_state->finish();
-            m_status = Status::Finished;
-            return false;
-        }
+        work();
         return true;
     } catch (const ExprError& e) {
         m_error = QStringLiteral("%1: %2").arg(m_state->where(), e.message());

@@ -54,8 +54,9 @@ public:
     // Records handled per step().
     void setSliceSize(int records) { m_sliceSize = qMax(1, records); }
 
-    // Begins a run on `sink` (beginDocument). False with error() set when the design is
-    // faulty (a syntax error names band, object, expression and position).
+    // Begins a run on `sink` (beginDocument, the title and the first page header). False
+    // with error() set when the design is faulty (a syntax error names band, object,
+    // expression and position) or the sink refuses the job.
     bool start(PageSink& sink);
     // Does one slice; false when the run has ended (Finished, Cancelled or Failed).
     bool step();
@@ -76,6 +77,7 @@ public:
 
 private:
     friend class PreRendererState;
+    bool guarded(const std::function<void()>& work);
     const ReportDesign& m_design;
     QHash<QString, TDataSet*> m_links;
     QHash<QString, QVariant> m_variables;

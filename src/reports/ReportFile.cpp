@@ -439,6 +439,7 @@ bool ReportFile::write(const QString& path, const ReportDesign& design, QString&
 ReportDesign ReportFile::blank()
 {
     ReportDesign d;
+    d.variables << ReportVariable{QStringLiteral("Título"), QStringLiteral("''")};   // the caller sets it
     ReportBand header;
     header.kind = BandKind::PageHeader;
     header.name = QStringLiteral("Cabecera");

@@ -22,8 +22,9 @@ public:
     static bool write(const QString& path, const ReportDesign& design, QString& error);
     static QByteArray toBytes(const ReportDesign& design);
 
-    // The built-in blank report ("blank.frf"): A4, a page header with the title variable,
-    // an empty data band and a page footer with the page number.
+    // The built-in blank report ("blank.frf"): A4, a page header with the variable "Título"
+    // (empty until the caller sets it), an empty data band and a page footer with the page
+    // number and count.
     static ReportDesign blank();
     static QString blankFileName() { return QStringLiteral("blank.frf"); }
 };
