@@ -71,9 +71,9 @@ bool OpenSQL(TQuery& query, const QString& statement, bool showError)
     }
 }
 
-bool ExecSQL(TQuery& query, const QString& statement, bool showError)
+bool ExecSQL(TQuery& query, const QString& statement, bool showError, QuoteRule quotes)
 {
-    const QString text = withSingleQuotes(statement);
+    const QString text = quotes == QuoteRule::SingleQuotes ? withSingleQuotes(statement) : statement;
     try {
         setStatement(query, text);
         query.ExecSQL();

@@ -23,9 +23,13 @@ bool OpenSQL(TQuery& query, const QString& statement, bool showError = true);
 // Shows LastSQLError in the error box OpenSQL and ExecSQL use (for callers that ran them
 // with showError off and decided afterwards).
 void ShowLastSQLError();
+// What ExecSQL does with double quotes: the program's rule turns them into single quotes;
+// statements that quote identifiers ("DROP TRIGGER \"CLIENTES_ID\"") keep them.
+enum class QuoteRule { SingleQuotes, KeepDoubleQuotes };
 // As OpenSQL without upper-casing, executing the statement without a result set. Every
 // exception is handled as OpenSQL handles engine errors.
-bool ExecSQL(TQuery& query, const QString& statement, bool showError = true);
+bool ExecSQL(TQuery& query, const QString& statement, bool showError = true,
+             QuoteRule quotes = QuoteRule::SingleQuotes);
 
 // Upper-cases ASCII letters outside literals. A literal starts at a single or double quote
 // and ends at the next quote of its kind that is not doubled; an unterminated literal runs

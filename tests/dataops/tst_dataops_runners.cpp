@@ -161,6 +161,28 @@ private slots:
         QCOMPARE(seam.requests().size(), 0);
     }
 
+    // Kept double quotes reach the engine as written: here a quoted name is the column,
+    // where the program's rule makes it a text.
+    void execSQLCanKeepDoubleQuotes()
+    {
+        ScriptedDialogService seam;
+        seam.answerButton(QMessageBox::Ok);
+        TQuery q;
+        q.setDatabaseName(m_dir->path());
+        QVERIFY(ExecSQL(q, QStringLiteral("UPDATE CLIENTES.DBF SET CIUDAD = \"NOMBRE\" WHERE CODIGO = 1")));
+        QVERIFY(ExecSQL(q, QStringLiteral("UPDATE CLIENTES.DBF SET CIUDAD = \"NOMBRE\" WHERE CODIGO = 2"), true,
+                        QuoteRule::KeepDoubleQuotes));
+        QVERIFY(OpenSQL(q, QStringLiteral("SELECT CIUDAD FROM CLIENTES.DBF WHERE CODIGO < 3 ORDER BY CODIGO")));
+        QCOMPARE(column(q, "CIUDAD"), QStringList({"NOMBRE", QStringLiteral("Núñez")}));
+
+        // Failures keep the runner's handling: the statement as run, no exception, box on request.
+        const QString drop = QStringLiteral("DROP TABLE \"NOEXISTE\"");
+        QVERIFY(!ExecSQL(q, drop, true, QuoteRule::KeepDoubleQuotes));
+        QVERIFY(LastSQLError().startsWith(QStringLiteral("Error con la sentencia [") + drop + QStringLiteral("]\r\n")));
+        QCOMPARE(seam.requests().size(), 1);
+        QCOMPARE(seam.lastRequest().text, LastSQLError());
+    }
+
     void dataSetToStrings()
     {
         TTable t;
