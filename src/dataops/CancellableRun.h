@@ -29,6 +29,9 @@ public:
     // Asks the statement to stop at its next progress call (also the queries' own Cancel).
     void cancel();
     bool cancelRequested() const { return m_cancel; }
+    // What the queries' progress handler does, for walks over rows in code (every few
+    // thousand rows): lets events through and answers whether to stop.
+    bool poll() { return tick(); }
     // What a close event during the run does: cancel, and close the window once the run
     // has ended.
     void closeWhenDone();

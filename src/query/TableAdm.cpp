@@ -1,8 +1,7 @@
 // The query window: opening with option flags, stored queries of a script-file section,
 // parameters asked on every run, the SELECT-only rule, the editable result and the grid's
-// memo hint, and the cancelling of a running statement. Column printing, charts, record
-// editing and the totals operations belong to windows not built yet; their buttons are
-// present and disabled.
+// memo hint, and the cancelling of a running statement. The operations of the grid popups
+// live in TableAdmMenus/Totals/Walks.cpp, record editing in TableAdmRecord.cpp.
 #include "query/TableAdm.h"
 #include "printing/ProgramPrinter.h"
 #include "printing/TfrmDefinePrintTable.h"
@@ -10,6 +9,7 @@
 #include "dataops/CancellableRun.h"
 #include "db/DataSetModel.h"
 #include "query/ElidedLabel.h"
+#include "query/TableAdmRunScope.h"
 #include "ui/DialogService.h"
 #include "db/EDBEngineError.h"
 #include "util/IniFile.h"
@@ -52,7 +52,6 @@ namespace qb {
 namespace {
 
 const QString kDefaultQuery = QStringLiteral("Todos los registros=SELECT * FROM %1");
-const QString kRunningText = QStringLiteral("Ejecutando consulta...");
 
 // QryData's class. Opening also counts the rows and fetches those of the grid's first
 // chunk, so that this stepping runs while the window waits for the query (where the user
@@ -111,36 +110,6 @@ QFrame* band(QWidget* parent, const char* name)
 
 } // namespace
 
-// One statement run of the window (opening the result or reopening it): while it lives the
-// shared CancellableRun holds input back and stops the statement once the user cancelled
-// (button, Esc, closing the window); the run button is disabled, the cancel button
-// enabled and the caption reads "Ejecutando consulta...". Restores everything when it
-// ends, thrown out of or not.
-class TfrmTableAdm::RunScope {
-public:
-    explicit RunScope(TfrmTableAdm* w) : m_w(w), m_run(w, w->btnCancelSQL, {w->QryData})
-    {
-        m_w->m_run = &m_run;
-        m_w->sbtnExecSQL->setEnabled(false);
-        m_w->btnCancelSQL->setEnabled(true);
-        m_w->lblGridCaption->setText(kRunningText);
-    }
-    ~RunScope()
-    {
-        m_w->btnCancelSQL->setEnabled(false);
-        m_w->sbtnExecSQL->setEnabled(true);
-        m_w->lblGridCaption->setText(m_w->m_gridCaption);
-        m_w->m_run = nullptr;
-    }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-    CancellableRun& run() { return m_run; }
-
-private:
-    TfrmTableAdm* m_w;
-    CancellableRun m_run;
-};
-
 TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
     : QMainWindow(owner, Qt::Window), m_settings(settings)
 {
@@ -161,6 +130,7 @@ TfrmTableAdm::TfrmTableAdm(QWidget* owner, IniFile* settings)
     DSTotals = new TDataSource(this);
     DSTotals->setDataSet(QryTotals);
     createControls();
+    createOperationMenus();
 
     // FormCreate.
     lblGridCaption->clear();
@@ -589,10 +559,6 @@ void TfrmTableAdm::dbgrdResultCellClick(const QModelIndex& cell)
     dbgrdResult->setToolTip(hint);
 }
 
-void TfrmTableAdm::dbgrdResultDblClick()
-{
-    // The record edit window is not built yet: a double click edits nothing.
-}
 
 void TfrmTableAdm::syncCursorToGrid(const QModelIndex& cell)
 {

@@ -22,6 +22,8 @@ class QToolButton;
 namespace qb {
 
 class CancellableRun;
+struct DataProcsMenus;
+class TDataSet;
 class IniFile;
 class TDataSource;
 class TDBGridEasy;
@@ -78,6 +80,31 @@ public:
     void sbtnGraphClick();
     charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
 
+    // Operations on the result: popups pmnuDataProcs (result grid) and pmnuTotalsProcs
+    // (totals grid), btnSumInfo. Each statement and walk runs under the window's run.
+    void pmnuDataProcsPopup();
+    void btnSumInfoClick();
+    void SortByField(const QString& direction);
+    void CountRecords(const QString& expression, const QString& groupField);
+    void mnuGroupRecordSumColsClick();
+    void mnuQuickSearchClick();
+    void mnuFieldFindDuplicateClick();
+    void mnuRoundValuesClick();
+    void mnuFieldSumClick();
+    void mnuFieldAverageClick();
+    void mnuCopyDataClick();
+    void mnuDisplayRecordClick();
+    void Verregistrocomotexto1Click();
+    void mnuColorRecsClick();
+    // Records of the grid's statement and the sum of a field (nulls add 0); false when it
+    // failed or was cancelled (message shown).
+    bool SumField(const QString& fieldName, qint64& count, double& sum);
+    QString SelectedField() const { return m_selectedField; }
+    TDataSet* ActiveDataSet() const;
+    QMenu* pmnuDataProcs = nullptr;
+    QMenu* pmnuTotalsProcs = nullptr;
+    DataProcsMenus* procs = nullptr;
+
     // State.
     quint8 Flags() const { return m_flags; }
     bool EditRecords() const { return m_editRecords; }
@@ -120,6 +147,8 @@ protected:
 private:
     class RunScope;
     void createControls();
+    void createOperationMenus();
+    bool folderDatabase() const;
     QString currentLine() const;
     QString tableNameForDefault() const;
     void syncGridToCursor();
@@ -139,6 +168,9 @@ private:
     CancellableRun* m_run = nullptr;  // the statement running now (inside a RunScope)
     QPointer<TdlgInputBox> m_inputBox;
     charts::TfrmChartData* m_chartWindow = nullptr; // created on first use, owned by the window
+    QString m_selectedField;          // the column under the grid cursor when the popup opened
+    bool m_totalsActive = false;      // dbgrdEnter: the totals grid was entered last
+    int m_lastColumn = -1;            // the grid's last current column (an empty result has no cell)
 };
 
 } // namespace qb
