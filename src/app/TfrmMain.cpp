@@ -203,6 +203,9 @@ void TfrmMain::connectSession()
 {
     m_session->setDialogParent(this);
     m_session->setPendingEditResolver([this] { return m_gridEdit->resolvePendingEdit(this); });
+    m_session->setReadGuard([this](const std::function<void()>& read) {
+        return underCancellableRun(QString(), {}, read);
+    });
     connect(m_session, &TableSession::tableOpened, this, &TfrmMain::tableOpened);
     connect(m_session, &TableSession::tableClosed, this, &TfrmMain::tableClosed);
     connect(m_session, &TableSession::tableChanged, this, &TfrmMain::tableChanged);
@@ -280,6 +283,12 @@ bool TfrmMain::SelectReportTemplate(const QString& name, bool ask)
     if (!dialogs().openFile(this, OpenDlgReportTemplate)) return false;
     ReportTemplate = OpenDlgReportTemplate.fileName;
     return true;
+}
+
+bool TfrmMain::OpenTable(const QString& name, const QString& database)
+{
+    if (CancellableRun::anyRunning()) return false;
+    return m_session->OpenTable(name, database);
 }
 
 void TfrmMain::sbtnLoadTableFromDirectoryClick() { OpenTable(QString(), QString()); }

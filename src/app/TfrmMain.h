@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -68,7 +69,8 @@ public:
     // database empty: name is a file path, split into folder (database) and file name.
     // True when the table is open; false on cancel or failure, the window as it was
     // (the engine's message is shown through the dialog service).
-    bool OpenTable(const QString& name, const QString& database) { return m_session->OpenTable(name, database); }
+    // Not while a statement or another open runs (its events reach the window meanwhile).
+    bool OpenTable(const QString& name, const QString& database);
     void CloseTable() { m_session->CloseTable(); }
     TableSession& session() const { return *m_session; }
     void UpdateRecordCount();
@@ -178,6 +180,9 @@ public:
     // Stops the statement RunSql is running (nothing when none runs).
     void CancelSql();
     bool sqlRunning() const;
+    // Runs `body` under a CancellableRun of this window ("Cancelar consulta", Esc, input held
+    // back, `status` in the status label) and answers whether the window was asked to close.
+    bool underCancellableRun(const QString& status, std::vector<TQuery*> queries, const std::function<void()>& body);
     // The help window (nullptr until a help entry was chosen).
     TfrmHelp* helpWindow() const;
     // The input dialog of "Consulta SQL" (created on first use) and the windows it opened.
@@ -235,7 +240,7 @@ private:
     QPointer<TfrmSQLView> m_sqlView;
     QPointer<TfrmTableAdm> m_lastQueryWindow;
     QPointer<TfrmHelp> m_help;
-    CancellableRun* m_run = nullptr;   // the statement RunSql is running
+    CancellableRun* m_run = nullptr;   // the statement or table read running
     std::function<bool(const QUrl&)> m_openUrl;
     QList<int> m_widthsBeforeReopen;   // the grid's column widths while the table reopens
     bool m_syncing = false;

@@ -73,6 +73,21 @@ void TfrmMain::CancelSql()
 
 bool TfrmMain::sqlRunning() const { return m_run != nullptr; }
 
+bool TfrmMain::underCancellableRun(const QString& status, std::vector<TQuery*> queries, const std::function<void()>& body)
+{
+    CancellableRun guard(this, btnCancelSQL, std::move(queries));
+    m_run = &guard;
+    const auto done = qScopeGuard([this, status] {
+        m_run = nullptr;
+        btnCancelSQL->hide();
+        if (!status.isEmpty()) lblStatus->clear();
+    });
+    btnCancelSQL->show();
+    if (!status.isEmpty()) lblStatus->setText(status);
+    body();
+    return guard.closeRequested();
+}
+
 void TfrmMain::RunSql(const QString& statement)
 {
     if (CancellableRun::anyRunning()) return;
@@ -80,17 +95,7 @@ void TfrmMain::RunSql(const QString& statement)
     // consulta" and Esc stop it, other input waits, closing the window cancels it and
     // closes afterwards.
     const TableSession::SqlOutcome outcome = m_session->RunSql(statement, [this](const std::function<void()>& run) {
-        CancellableRun guard(this, btnCancelSQL, {QrySQLResult});
-        m_run = &guard;
-        const auto done = qScopeGuard([this] {
-            m_run = nullptr;
-            btnCancelSQL->hide();
-            lblStatus->clear();
-        });
-        btnCancelSQL->show();
-        lblStatus->setText(QStringLiteral("Ejecutando consulta..."));
-        run();
-        return guard.closeRequested();
+        return underCancellableRun(QStringLiteral("Ejecutando consulta..."), {QrySQLResult}, run);
     });
     if (!outcome.ran) return;
     if (outcome.query && outcome.error.isEmpty() && !outcome.closing) {

@@ -55,12 +55,14 @@ CancellableRun::CancellableRun(QWidget* window, QAbstractButton* cancelButton, s
     liveRuns().push_back(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (TQuery* q : m_queries) q->setProgressHandler([this] { return tick(); });
+    m_reads = std::make_unique<ReadProgressScope>([this] { return tick(); });
     qApp->installEventFilter(this);
 }
 
 CancellableRun::~CancellableRun()
 {
     qApp->removeEventFilter(this);
+    m_reads.reset();
     for (TQuery* q : m_queries) q->setProgressHandler({});
     QApplication::restoreOverrideCursor();
     auto& runs = liveRuns();

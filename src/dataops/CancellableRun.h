@@ -2,11 +2,16 @@
 // queries it watches let window events through from their progress handlers (repaints, the
 // cancel button, Esc, a dialog opened meanwhile), every other input is held back, and the
 // wait cursor shows; the statement stops with "Consulta cancelada por el usuario" once the
-// user, a window being closed or a termination signal asks. Shared by every window that runs SQL.
+// user, a window being closed or a termination signal asks. The engine's long reads during
+// the run (opening a server table, building a filter or an order) tick it the same way and
+// stop with "Lectura de la tabla cancelada por el usuario". Shared by every window that runs SQL.
 #pragma once
+
+#include "db/ReadProgress.h"
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 class QAbstractButton;
@@ -54,6 +59,7 @@ private:
     bool m_cancel = false;
     bool m_closeWhenDone = false;
     bool m_pumping = false;
+    std::unique_ptr<ReadProgressScope> m_reads;   // the engine's long reads tick the run too
 };
 
 } // namespace qb

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/EDBEngineError.h"
+#include "db/ReadProgress.h"
 #include "db/Expect.h"
 #include "db/OrderKey.h"
 #include "db/sql/InterruptedChange.h"
@@ -181,14 +182,18 @@ void TTable::rebuildOrder()
     m_rows.reserve(size_t(n));
     if (std::vector<qint64> order; !m_indexFields.empty() && m_driver->serverOrder(m_index, order)) {
         // The database sorts through its own index.
-        for (qint64 p : order)
-            if (matchesFilter(p)) m_rows.push_back(p);
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i % kReadProgressRows == 0) throwIfReadStopped();
+            if (matchesFilter(order[i])) m_rows.push_back(order[i]);
+        }
         m_materialized = true;
         return;
     }
-    for (qint64 p = 0; p < n; ++p)
+    for (qint64 p = 0; p < n; ++p) {
+        if (p % kReadProgressRows == 0) throwIfReadStopped();
         if (!m_driver->isDeleted(p) && matchesFilter(p))
             m_rows.push_back(p);
+    }
     if (!m_indexFields.empty()) {
         // Keys live in one arena; an 8-byte prefix settles most comparisons.
         struct Entry { quint64 prefix; quint32 offset; quint32 length; qint64 phys; };
@@ -196,7 +201,9 @@ void TTable::rebuildOrder()
         arena.reserve(m_rows.size() * 48);
         std::vector<Entry> entries;
         entries.reserve(m_rows.size());
-        for (qint64 p : m_rows) {
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            if (r % kReadProgressRows == 0) throwIfReadStopped();
+            const qint64 p = m_rows[r];
             const size_t off = arena.size();
             for (int f : m_indexFields)
                 appendOrderKey(arena, m_driver->value(p, f), defs[f].type, m_index.descending);

@@ -113,17 +113,32 @@ bool TableSession::OpenTable(const QString& nameIn, const QString& database)
         QGuiApplication::restoreOverrideCursor();
     });
 
+    // Reading runs under the window's guard (cancel button, Esc); a close asked meanwhile
+    // ends the open without a message, the window closes afterwards.
+    bool closing = false;
+    const auto read = [&](const std::function<void()>& body) {
+        if (m_readGuard) closing = m_readGuard(body) || closing;
+        else body();
+    };
+
     // Try the new table on its own first, so a table that cannot be opened leaves the
     // current one untouched.
-    try {
-        TTable probe;
-        probe.setDatabaseName(databaseName);
-        probe.setTableName(tableName);
-        probe.setReadOnly(true);
-        probe.Open();
-        probe.Close();
-    } catch (const EDBEngineError& e) {
-        reportError(e.message());
+    QString failure;
+    read([&] {
+        try {
+            TTable probe;
+            probe.setDatabaseName(databaseName);
+            probe.setTableName(tableName);
+            probe.setReadOnly(true);
+            probe.Open();
+            probe.Close();
+        } catch (const EDBEngineError& e) {
+            failure = e.message();
+        }
+    });
+    if (closing) return false;
+    if (!failure.isEmpty()) {
+        reportError(failure);
         return false;
     }
 
@@ -141,9 +156,19 @@ bool TableSession::OpenTable(const QString& nameIn, const QString& database)
         TblTable->setFiltered(false);
         TblTable->setFilter(QString());
         TblTable->setIndexName(QString());
-        TblTable->Open();
     } catch (const EDBEngineError& e) {
-        const QString message = e.message();
+        failure = e.message();
+    }
+    if (failure.isEmpty())
+        read([&] {
+            try {
+                TblTable->Open();
+            } catch (const EDBEngineError& e) {
+                failure = e.message();
+            }
+        });
+    if (!failure.isEmpty()) {
+        // The table that was open comes back (outside the guard: a cancel must not stop it).
         bool restored = false;
         try {
             TblTable->Close();
@@ -159,7 +184,7 @@ bool TableSession::OpenTable(const QString& nameIn, const QString& database)
             TblTable->setTableName(QString());
             if (wasActive) emit tableClosed();
         }
-        reportError(message);
+        if (!closing) reportError(failure);
         return false;
     }
 

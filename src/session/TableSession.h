@@ -69,6 +69,9 @@ public:
     // What RunSql wraps around the statement itself (wait cursor, cancel button): it calls
     // `statement` once and answers whether the window was asked to close meanwhile.
     using StatementGuard = std::function<bool(const std::function<void()>& statement)>;
+    // What OpenTable wraps around reading the table (a server table reads its keys, a filter
+    // or an order reads every record): the same kind of guard, so the read can be cancelled.
+    void setReadGuard(StatementGuard guard) { m_readGuard = std::move(guard); }
     struct SqlOutcome {
         bool ran = false;       // false: the record in edit was kept, nothing was done
         bool query = false;     // a SELECT: QrySQLResult is open on its result
@@ -115,6 +118,7 @@ private:
     FileDialogRequest m_openRequest;
     QPointer<QWidget> m_dialogParent;
     std::function<bool()> m_resolvePending;
+    StatementGuard m_readGuard;
 };
 
 } // namespace qb

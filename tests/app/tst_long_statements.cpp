@@ -21,6 +21,7 @@
 #include "app/TfrmMain.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -97,6 +98,8 @@ private slots:
     void queryWindowShownWhileItsStatementRuns();
     void typedStatementComesBackWhole();
     void gridKeepsItsColumnWidths();
+    void openingAServerTableStopped_data();
+    void openingAServerTableStopped();
     void sigtermDuringARunEndsTheProgram_data();
     void sigtermDuringARunEndsTheProgram();
 
@@ -264,6 +267,66 @@ void TestLongStatements::gridKeepsItsColumnWidths()
                             "UPDATE CLIENTES SET NADA = 1"}) {
         m_main->RunSql(QString::fromLatin1(sql));
         QCOMPARE(m_main->dGrdTable->columnWidth(1), 222);
+    }
+}
+
+void TestLongStatements::openingAServerTableStopped_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("button") << "button";
+    QTest::newRow("close") << "close";
+}
+
+// Opening a table of a server alias reads its keys (and builds its order) under the same
+// run as a statement: Esc, the button or closing the window stop the read, and the table
+// that was open stays as it was.
+void TestLongStatements::openingAServerTableStopped()
+{
+    QFETCH(QString, how);
+    const bool closing = how == QLatin1String("close");
+    const QString file = m_home->filePath(QStringLiteral("lite.sqlite"));
+    QFile aliases(m_home->filePath(QStringLiteral("aliases.ini")));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write(QStringLiteral("[LITE]\r\nType=SQLITE\r\nPath=%1\r\n").arg(file).toUtf8());
+    aliases.close();
+    QFile(file).open(QIODevice::WriteOnly);
+    Session().setAliasFile(aliases.fileName());
+    const auto forgetAliases = qScopeGuard([] { Session().setAliasFile(QString()); });
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("LITE"));
+    q.SQL() = {QStringLiteral("CREATE TABLE BIG (K INTEGER PRIMARY KEY, N TEXT)")};
+    q.ExecSQL();
+    q.SQL() = {QStringLiteral("INSERT INTO BIG WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                              "WHERE x < 50000) SELECT x, 'n' || x FROM c")};
+    q.ExecSQL();
+
+    if (!closing) m_dialogs->answerButton(QMessageBox::Ok);
+    bool sawRun = false;
+    QTimer::singleShot(0, m_main.get(), [&] {
+        sawRun = m_main->sqlRunning();
+        QVERIFY(m_main->btnCancelSQL->isVisible());
+        if (how == QLatin1String("button")) QTest::mouseClick(m_main->btnCancelSQL, Qt::LeftButton);
+        else if (how == QLatin1String("escape")) QTest::keyClick(m_main->dGrdTable, Qt::Key_Escape);
+        else m_main->close();
+    });
+    QVERIFY(!m_main->OpenTable(QStringLiteral("BIG"), QStringLiteral("LITE")));
+    QVERIFY(sawRun);
+    QVERIFY(!m_main->sqlRunning());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(m_main->TblTable->Active());
+    QCOMPARE(m_main->TblTable->TableName(), QStringLiteral("CLIENTES.DBF"));
+    QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("12 Registros"));
+    if (closing) {
+        QCOMPARE(m_dialogs->requests().size(), 0);
+        QTRY_VERIFY(!m_main->isVisible());
+    } else {
+        QCOMPARE(m_dialogs->countOf(ScriptedDialogService::Kind::Message), 1);
+        QVERIFY(m_dialogs->lastRequest().text.contains(QStringLiteral("Lectura de la tabla cancelada por el usuario")));
+        QVERIFY(!m_main->btnCancelSQL->isVisible());
+        // Nothing stays cancelled: the same table opens afterwards.
+        QVERIFY(m_main->OpenTable(QStringLiteral("BIG"), QStringLiteral("LITE")));
+        QCOMPARE(m_main->TblTable->RecordCount(), 50000);
     }
 }
 

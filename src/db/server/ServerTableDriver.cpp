@@ -2,6 +2,7 @@
 #include "db/server/ServerTableDriver.h"
 
 #include "db/EDBEngineError.h"
+#include "db/ReadProgress.h"
 #include "db/ValueText.h"
 
 #include <QRegularExpression>
@@ -33,6 +34,7 @@ void ServerTableDriver::open(const QString& filePath, bool readOnly)
     if (m_keyFields.isEmpty()) {
         QSqlQuery q = m_conn->run(QStringLiteral("SELECT %1 FROM %2").arg(columnList(), m_quoted));
         while (q.next()) {
+            if (m_allRows.size() % kReadProgressRows == 0) stopReadIfAsked();
             RecordValues r(m_defs.size());
             for (int f = 0; f < m_defs.size(); ++f) r[f] = ServerConnection::toEngine(q.value(f), m_defs[f]);
             m_allRows.push_back(std::move(r));
@@ -43,10 +45,20 @@ void ServerTableDriver::open(const QString& filePath, bool readOnly)
     for (int f : m_keyFields) cols << m_conn->quote(m_defs[f].name);
     QSqlQuery q = m_conn->run(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(cols.join(QStringLiteral(", ")), m_quoted));
     while (q.next()) {
+        if (m_keys.size() % kReadProgressRows == 0) stopReadIfAsked();
         RecordValues key(m_keyFields.size());
         for (int i = 0; i < m_keyFields.size(); ++i) key[i] = ServerConnection::toEngine(q.value(i), m_defs[m_keyFields[i]]);
         m_keys.push_back(std::move(key));
     }
+}
+
+// A read stopped half-way leaves the driver as a closed one.
+void ServerTableDriver::stopReadIfAsked()
+{
+    if (!readStopRequested()) return;
+    m_keys.clear();
+    m_allRows.clear();
+    throw EDBEngineError(readCancelledText());
 }
 
 void ServerTableDriver::create(const QString& filePath, const QVector<FieldDef>&)

@@ -63,6 +63,7 @@ private:
     void forgetCache() const;
     QString columnList() const;
     void checkWritable() const;
+    void stopReadIfAsked();
 
     std::unique_ptr<ServerConnection> m_conn;
     QString m_table;           // the server's spelling
