@@ -16,6 +16,7 @@ void LiveSpool::beginDocument(const PageSetup& setup)
     m_memory.clear();
     m_offsets.clear();
     m_file.reset();
+    m_totalPages.reset();
     m_count = 0;
     m_setup = setup;
     m_state = State::Running;
@@ -24,6 +25,7 @@ void LiveSpool::beginDocument(const PageSetup& setup)
 void LiveSpool::addPage(Page&& page)
 {
     if (m_state != State::Running) return;
+    if (page.totalPages) m_totalPages = page.totalPages;
     if (m_count < MemoryPages) {
         m_memory.push_back(std::move(page));
     } else {
@@ -72,6 +74,8 @@ Page LiveSpool::page(int index) const
     Page page;
     in >> page;
     if (in.status() != QDataStream::Ok) throw PrintError(error);
+    // The count was not known when the page was written: it follows the run's one.
+    if (page.totalPages && m_totalPages) page.totalPages = m_totalPages;
     return page;
 }
 

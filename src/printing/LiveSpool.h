@@ -49,6 +49,7 @@ private:
     std::vector<Page> m_memory;
     std::unique_ptr<QTemporaryFile> m_file;
     QList<qint64> m_offsets;   // of pages MemoryPages.. in the file
+    std::shared_ptr<int> m_totalPages;   // the run's page count, set by its producer at the end
 };
 
 } // namespace qb

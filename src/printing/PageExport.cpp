@@ -41,7 +41,7 @@ QList<QList<PlacedText>> pageLines(const Page& page)
         const auto* t = std::get_if<TextItem>(&item);
         if (!t) continue;
         const int size = t->font >= 0 && t->font < page.fonts.size() ? page.fonts[t->font].pointSize : 10;
-        texts.push_back({t->pos.y(), t->pos.x(), size * PageSetup::UnitsPerInch / 72, t->text});
+        texts.push_back({t->pos.y(), t->pos.x(), size * PageSetup::UnitsPerInch / 72, page.resolvedText(t->text)});
     }
     std::stable_sort(texts.begin(), texts.end(), [](const PlacedText& a, const PlacedText& b) { return a.top < b.top; });
     QList<QList<PlacedText>> lines;
@@ -84,7 +84,7 @@ QString htmlPage(const Page& page, const PageSetup& setup)
             s << "<span style=\"left:" << px(t->pos.x()) << "px;top:" << px(t->pos.y()) << "px;font-family:'"
               << f.family.toHtmlEscaped() << "';font-size:" << f.pointSize << "pt"
               << (f.bold ? ";font-weight:bold" : "") << (f.italic ? ";font-style:italic" : "")
-              << (f.underline ? ";text-decoration:underline" : "") << "\">" << t->text.toHtmlEscaped() << "</span>\n";
+              << (f.underline ? ";text-decoration:underline" : "") << "\">" << page.resolvedText(t->text).toHtmlEscaped() << "</span>\n";
         } else if (const auto* l = std::get_if<LineItem>(&item)) {
             g << "<line x1=\"" << px(l->from.x()) << "\" y1=\"" << px(l->from.y()) << "\" x2=\"" << px(l->to.x())
               << "\" y2=\"" << px(l->to.y()) << "\" stroke=\"" << l->color.name() << "\" stroke-width=\""

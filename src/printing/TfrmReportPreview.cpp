@@ -58,7 +58,8 @@ TfrmReportPreview::TfrmReportPreview(QPrinter& printer, QWidget* parent) : QDial
     edtFind = new QLineEdit(this);
     edtFind->setObjectName(QStringLiteral("edtFind"));
     edtFind->setToolTip(QStringLiteral("Texto a buscar"));
-    edtFind->setMaximumWidth(160);
+    edtFind->setMinimumWidth(120);
+    edtFind->setMaximumWidth(200);
     lblPage = new QLabel(this);
     lblPage->setObjectName(QStringLiteral("lblPage"));
     lblPage->setMinimumWidth(150);

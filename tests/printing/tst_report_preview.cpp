@@ -11,6 +11,7 @@
 #include "PdfProbe.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
@@ -118,6 +119,20 @@ void TestReportPreview::liveSpoolKeepsLatePagesOnDisk()
     for (int n : {1, LiveSpool::MemoryPages, LiveSpool::MemoryPages + 1, total})
         QCOMPARE(spool.page(n - 1), numberedPage(n));
     QVERIFY_THROWS_EXCEPTION(PrintError, spool.page(total));
+
+    // A page-count mark set when the run ends shows on pages kept in memory and on disk.
+    LiveSpool counted;
+    counted.beginDocument(counted.pageSetup(false));
+    auto count = std::make_shared<int>(0);
+    for (int n = 1; n <= total; ++n) {
+        Page page = numberedPage(n);
+        page.totalPages = count;
+        page.items.emplace_back(TextItem{QPoint(0, 50), QStringLiteral("de ") + Page::TotalPagesMark, 0, {}});
+        counted.addPage(std::move(page));
+    }
+    *count = total;
+    counted.endDocument();
+    for (int n : {1, total}) QVERIFY(counted.page(n - 1).texts().contains(QStringLiteral("de %1").arg(total)));
 }
 
 void TestReportPreview::firstPageShowsWhileTheRunGoesOn()
@@ -137,6 +152,8 @@ void TestReportPreview::firstPageShowsWhileTheRunGoesOn()
     QCOMPARE(preview.lblPage->text(), QStringLiteral("Página 1 de 50"));
     preview.btnLast->click();
     QCOMPARE(preview.currentPage(), 49);
+    if (qEnvironmentVariableIsSet("QB_SCREENSHOT_DIR"))
+        preview.grab().save(QDir(qEnvironmentVariable("QB_SCREENSHOT_DIR")).filePath(QStringLiteral("report_preview.png")));
     QVERIFY(dialogs.problems().isEmpty());
 }
 
