@@ -80,7 +80,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     DesktopTile = desktopTilePicture();
 
     OpenDlgReportTemplate.title = QStringLiteral("Formato de reporte");
-    OpenDlgReportTemplate.filter = QStringLiteral("Texto Enriquecido|*.rtf|Documentos Word|*.doc|Texto Plano|*.txt");
+    OpenDlgReportTemplate.filter = QStringLiteral(
+        "Texto Enriquecido|*.rtf|Documentos Word|*.doc;*.docx|Texto Plano|*.txt|Documentos OpenDocument|*.odt");
     OpenDlgReportTemplate.defaultSuffix = QStringLiteral("dot");
     OpenDlgReportTemplate.promptCreate = true;
 
@@ -195,6 +196,7 @@ void TfrmMain::connectCommands()
     connect(mnuSQLHelp, &QAction::triggered, this, [this] { mnuSQLHelpClick(); });
     connect(LocalSQL1, &QAction::triggered, this, [this] { LocalSQL1Click(); });
     connectReportCommands();
+    connectLetterCommands();
     connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
     connectDataOpsCommands();
 }

@@ -161,6 +161,11 @@ public:
     void mnuSQLHelpClick();
     void LocalSQL1Click();
     void dGrdTableDblClick();
+    // Letters: the current record with a template asked for; every record with the report
+    // template; a template created when missing and opened on the desktop.
+    void ImprimirFormatoMSWord1Click();
+    void sbtnPrintFormClick();
+    void mnuToolsDesignWordReportClick();
     void Acercade1Click();
     // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
     void sbtnGraphDataClick();
@@ -213,6 +218,7 @@ private:
     void createControls();
     void createMenus();
     void connectCommands();
+    void connectLetterCommands();
     void connectSession();
     void updateCommandStates();
     // What the controls show of the session when a table opens, closes or changes.

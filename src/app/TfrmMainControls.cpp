@@ -271,7 +271,6 @@ void TfrmMain::updateCommandStates()
     // command a line: the subsystem that builds a window moves its commands below.
     const QList<QWidget*> notBuiltButtons = {
         sbtnDesignUserForm,
-        sbtnPrintForm,
     };
     const QList<QAction*> notBuiltActions = {
         Buildtablegenerator1,
@@ -289,8 +288,6 @@ void TfrmMain::updateCommandStates()
         mnuReportSelect,
         mnuReportNew,
         mnuSQLBrowser,
-        mnuToolsDesignWordReport,
-        ImprimirFormatoMSWord1,
         CIE101,
         Actividades1,
     };
@@ -315,6 +312,9 @@ void TfrmMain::updateCommandStates()
     sbtnGraphData->setEnabled(open);
     FiltrodeUsuario1->setEnabled(open);
     sbtnReport->setEnabled(open);
+    sbtnPrintForm->setEnabled(open);
+    ImprimirFormatoMSWord1->setEnabled(open);
+    mnuToolsDesignWordReport->setEnabled(open);
 }
 
 } // namespace qb

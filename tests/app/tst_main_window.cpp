@@ -567,7 +567,8 @@ void TestMainWindow::reportTemplateDialog()
     QCOMPARE(asked.filterIndex, 2);
     QCOMPARE(asked.defaultSuffix, QStringLiteral("dot"));
     QVERIFY(asked.promptCreate);
-    QCOMPARE(asked.filter, QStringLiteral("Texto Enriquecido|*.rtf|Documentos Word|*.doc|Texto Plano|*.txt"));
+    QCOMPARE(asked.filter, QStringLiteral(
+        "Texto Enriquecido|*.rtf|Documentos Word|*.doc;*.docx|Texto Plano|*.txt|Documentos OpenDocument|*.odt"));
     QCOMPARE(m_main->ReportTemplate, QStringLiteral("/otras/nueva.rtf"));
 
     m_main->ReportTemplate = QStringLiteral("sinruta.doc");
