@@ -546,8 +546,10 @@ public:
             value = QVariant();
             return ds->FieldNames().isEmpty() ? false : ds->FieldNames().contains(name, Qt::CaseInsensitive);
         }
-        const int index = int(ds->FieldNames().indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(name)),
-                                                                              QRegularExpression::CaseInsensitiveOption)));
+        const QStringList names = ds->FieldNames();
+        int index = -1;
+        for (int i = 0; i < names.size() && index < 0; ++i)
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0) index = i;
         if (index < 0) return false;
         value = ds->Eof() && ds->Bof() ? QVariant() : ds->fieldValue(index);
         return true;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace qb::reports {
@@ -100,7 +101,9 @@ QString formatSection(const QString& section, double value, const QLocale& local
         decPart = digits.mid(dot + 1);
     }
     while (decPart.size() > decZeros && decPart.endsWith(u'0')) decPart.chop(1);
-    intPart.remove(QRegularExpression(QStringLiteral("^0+")));
+    qsizetype zeros = 0;
+    while (zeros < intPart.size() && intPart[zeros] == u'0') ++zeros;
+    intPart.remove(0, zeros);
     while (intPart.size() < intZeros) intPart.prepend(u'0');
     if (grouping) {
         const QString sep = locale.groupSeparator();
@@ -119,7 +122,7 @@ QString formatFloat(const QString& mask, double value, const QLocale& locale)
     const QStringList parts = sections(mask);
     // The value rounded as the positive section shows it decides between the sections.
     const QString shown = formatSection(parts[0], std::fabs(value), locale);
-    const bool zero = !shown.contains(QRegularExpression(QStringLiteral("[1-9]"))) || value == 0;
+    const bool zero = value == 0 || std::none_of(shown.begin(), shown.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     if (zero && parts.size() >= 3 && !parts[2].isEmpty()) return formatSection(parts[2], 0, locale);
     if (value < 0 && !zero) {
         if (parts.size() >= 2 && !parts[1].isEmpty()) return formatSection(parts[1], value, locale);
@@ -135,7 +138,8 @@ QString formatValue(const QVariant& value, const QString& format, const QLocale&
     if (isNumber(value)) return formatFloat(format, value.toDouble(), locale);
     if (isDate(value)) {
         // A date shows in a date mask only; a number mask would make no sense of it.
-        if (!format.contains(QRegularExpression(QStringLiteral("[dDmMyYhHnNsS]")))) return valueToText(value, locale);
+        static const QRegularExpression dateLetters(QStringLiteral("[dDmMyYhHnNsS]"));
+        if (!format.contains(dateLetters)) return valueToText(value, locale);
         return locale.toString(toDateTime(value), qtDateMask(format));
     }
     return valueToText(value, locale);
