@@ -1,6 +1,8 @@
 // The column report window: field list, column grid with its spinner and operation list,
 // print options, and the checks of "&Vista Previa".
 #include "reportui/TfrmDefineReport.h"
+#include "printing/ProgramPrinter.h"
+#include "reportui/ColumnReportPreview.h"
 #include "db/TDataSet.h"
 #include "ui/DialogService.h"
 
@@ -471,6 +473,10 @@ void ShowColumnReport(TDataSet& dataSet, QStringList& list, QWidget* parent)
 {
     Q_UNUSED(parent);
     TfrmDefineReport& window = TfrmDefineReport::instance();
+    if (!window.hasPreviewRunner())
+        window.setPreviewRunner([](TDataSet& data, const ColumnReportSettings& settings, QWidget* owner) {
+            return previewColumnReport(data, settings, programPrinter(), owner);
+        });
     window.prepare(dataSet, list);
     window.exec();
     list = window.columnList();

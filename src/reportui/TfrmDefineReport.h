@@ -54,6 +54,7 @@ public:
     static void releaseInstance();
 
     void setPreviewRunner(PreviewRunner runner) { m_runner = std::move(runner); }
+    bool hasPreviewRunner() const { return bool(m_runner); }
     void setPrinter(QPrinter* printer) { m_printer = printer; }
     QPrinter* printer() const { return m_printer; }
 

@@ -11,6 +11,7 @@
 #include "ui/ScriptedDialogService.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -253,6 +254,8 @@ void TestColumnReport::rowsMoveWithTheirCells()
     QCOMPARE(w.sgrdColSettings->item(0, 1)->text(), QStringLiteral("10"));
     w.setOperation(0, 0);
     QCOMPARE(w.gridEntries(), (QStringList{"F02|10|", "F01|7|", "F03|4|"}));
+    if (qEnvironmentVariableIsSet("QB_SCREENSHOT_DIR"))
+        w.grab().save(QDir(qEnvironmentVariable("QB_SCREENSHOT_DIR")).filePath(QStringLiteral("define_report.png")));
     QVERIFY(dialogs.problems().isEmpty());
 }
 
