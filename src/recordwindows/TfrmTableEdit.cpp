@@ -223,8 +223,10 @@ QWidget* TfrmTableEdit::makeControl(int field, QWidget* parent, bool* writable, 
     const TFieldType type = f->DataType();
     const int toMargin = qMax(1, clientWidth - left - kRightMargin);
     const QFontMetrics fm(font());
+    // A date-time shows "dd/mm/aaaa hh:mm:ss" and the calendar button.
+    const int displayWidth = type == ftDateTime || type == ftTimeStamp ? qMax(f->DisplayWidth(), 22) : f->DisplayWidth();
     auto byDisplayWidth = [&](QWidget* w) {
-        w->resize(DisplayWidthControlWidth(f->DisplayWidth(), fm.horizontalAdvance(QLatin1Char('W')),
+        w->resize(DisplayWidthControlWidth(displayWidth, fm.horizontalAdvance(QLatin1Char('W')),
                                            fm.horizontalAdvance(QLatin1Char('e')), left, clientWidth,
                                            kRightMargin, anchored),
                   w->sizeHint().height());
