@@ -3,6 +3,7 @@
 // and the grand total as SQL computes them; bad report files and tables exit non-zero with
 // a message naming them and leave no PDF.
 #include "db/TQuery.h"
+#include "reports/ReportFile.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -43,6 +44,7 @@ private slots:
     void listingPdfText();
     void refusedInputs_data();
     void refusedInputs();
+    void barCodeDecodes();
 };
 
 void TestReportPdf::listingPdfText()
@@ -124,6 +126,41 @@ void TestReportPdf::refusedInputs()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(QDir(dir.path()).entryList({"*.pdf", ".*.pdf*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestReportPdf::barCodeDecodes()
+{
+    // A Code 128 symbol of each record's code, drawn as vector bars, read back by zbarimg
+    // from the rendered page.
+    if (QStandardPaths::findExecutable("zbarimg").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        QFAIL("zbarimg (zbar-tools) or pdftoppm (poppler-utils) is not installed");
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(kSamples + "/CLIENTES.DBF", dir.filePath("CLIENTES.DBF")));
+    QVERIFY(QFile::copy(kSamples + "/CLIENTES.DBT", dir.filePath("CLIENTES.DBT")));
+    reports::ReportDesign d = reports::ReportFile::blank();
+    reports::ReportBand& data = *d.findBand("Datos");
+    data.height = 20;
+    data.printIf = "CODIGO <= 2";
+    reports::ReportObject bars;
+    bars.kind = reports::ObjectKind::BarCode;
+    bars.name = "barCodigo";
+    bars.rect = QRectF(10, 2, 60, 15);
+    bars.text = "'QB-' + STR(CODIGO)";
+    data.objects.push_back(bars);
+    QString error;
+    QVERIFY(reports::ReportFile::write(dir.filePath("BARRAS.frf"), d, error));
+    const QString pdf = dir.filePath("BARRAS.pdf");
+    const CliResult r = runCli({dir.filePath("BARRAS.frf"), dir.filePath("CLIENTES.DBF"), "--pdf", pdf});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QProcess render;
+    render.start("pdftoppm", {"-r", "200", "-f", "1", "-l", "1", "-png", pdf, dir.filePath("pag")});
+    QVERIFY(render.waitForFinished(60000));
+    QProcess zbar;
+    zbar.start("zbarimg", {"--quiet", "--raw", dir.filePath("pag-1.png")});
+    QVERIFY(zbar.waitForFinished(60000));
+    QStringList codes = QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    codes.sort();
+    QCOMPARE(codes, (QStringList{"QB-1", "QB-2"}));
 }
 
 QTEST_GUILESS_MAIN(TestReportPdf)
