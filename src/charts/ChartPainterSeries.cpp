@@ -26,6 +26,46 @@ void drawFaces(QPainter& p, std::vector<Face>& faces, double unit, bool outline)
     }
 }
 
+
+// A dense area (points in every pixel column) filled column by column: each column from the
+// baseline out to the extremes of the outline within it, which is what the area covers there.
+// Filling the outline as one polygon would cost a crossing per point on every scan line.
+bool isDense(const QPolygonF& run, bool horizontal)
+{
+    if (run.size() < 64) return false;
+    const double a = horizontal ? run.first().y() : run.first().x();
+    const double b = horizontal ? run.last().y() : run.last().x();
+    return run.size() >= 2 * std::abs(b - a);
+}
+
+QVector<QRectF> areaColumns(const QPolygonF& run, double base, bool horizontal)
+{
+    QVector<QRectF> out;
+    auto along = [horizontal](QPointF q) { return horizontal ? q.y() : q.x(); };
+    auto across = [horizontal](QPointF q) { return horizontal ? q.x() : q.y(); };
+    double column = std::floor(along(run.first()));
+    double lo = across(run.first()), hi = lo;
+    auto push = [&] {
+        const double a = std::min(lo, base), b = std::max(hi, base);
+        out << (horizontal ? QRectF(a, column, b - a, 1) : QRectF(column, a, 1, b - a));
+    };
+    for (qsizetype i = 1; i < run.size(); ++i) {
+        const double c = std::floor(along(run[i])), v = across(run[i]);
+        if (c != column) {
+            push();
+            const double prev = across(run[i - 1]); // the segment into this column starts there
+            column = c;
+            lo = std::min(prev, v);
+            hi = std::max(prev, v);
+        } else {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    push();
+    return out;
+}
+
 } // namespace
 
 std::vector<ChartPoint> ChartPainter::visiblePoints(const Frame& f, const ChartSeries& s) const
@@ -106,7 +146,15 @@ void ChartPainter::drawLinesFlat(Frame& f, int index, const ChartSeries& s) cons
     QPolygonF run;
     auto flush = [&] {
         if (run.isEmpty()) return;
-        if (area) {
+        if (area && isDense(run, f.horizontal)) {
+            const QVector<QRectF> columns = areaColumns(run, f.vy(base), f.horizontal);
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.drawRects(columns);
+            p.restore();
+            p.drawPolyline(run);
+            for (const QRectF& r : columns) shape.addRect(r);
+        } else if (area) {
             QPolygonF poly = run;
             poly << (f.horizontal ? QPointF(f.vy(base), run.last().y()) : QPointF(run.last().x(), f.vy(base)))
                  << (f.horizontal ? QPointF(f.vy(base), run.first().y()) : QPointF(run.first().x(), f.vy(base)));
@@ -190,12 +238,30 @@ void ChartPainter::drawLines3D(Frame& f, int index, const ChartSeries& s, double
             p.setPen(QPen(s.color().darker(170), f.unit * 0.5));
             p.setBrush(s.color().darker(130));
             p.drawPolygon(end);
-            QPolygonF front;
-            for (const QPointF& q : run) front << proj.map(q.x(), q.y(), z0);
-            front << proj.map(lastBase.x(), lastBase.y(), z0) << proj.map(firstBase.x(), firstBase.y(), z0);
+            QPolygonF flat;
+            for (const QPointF& q : run) flat << q;
+            // The front plane is an affine image of the plot: draw on it through a transform.
+            const QPointF o = proj.map(0, 0, z0), ex = proj.map(1, 0, z0) - o, ey = proj.map(0, 1, z0) - o;
+            const QTransform plane(ex.x(), ex.y(), ey.x(), ey.y(), o.x(), o.y());
+            p.save();
+            p.setTransform(plane, true);
             p.setBrush(s.color());
-            p.drawPolygon(front);
-            shape.addPolygon(front);
+            if (isDense(flat, f.horizontal)) {
+                p.setPen(Qt::NoPen);
+                p.drawRects(areaColumns(flat, f.vy(base), f.horizontal));
+            } else {
+                QPolygonF front = flat;
+                front << lastBase << firstBase;
+                p.drawPolygon(front);
+            }
+            p.restore();
+            QPolygonF outline;
+            for (const QPointF& q : run) outline << proj.map(q.x(), q.y(), z0);
+            outline << proj.map(lastBase.x(), lastBase.y(), z0) << proj.map(firstBase.x(), firstBase.y(), z0);
+            p.setPen(QPen(s.color().darker(170), f.unit * 0.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(outline);
+            shape.addRect(outline.boundingRect());
         } else {
             QPolygonF edge;
             for (const QPointF& q : run) edge << proj.map(q.x(), q.y(), z0);
