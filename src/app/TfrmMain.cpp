@@ -197,8 +197,10 @@ void TfrmMain::connectCommands()
     connect(LocalSQL1, &QAction::triggered, this, [this] { LocalSQL1Click(); });
     connectReportCommands();
     connectLetterCommands();
-    connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
     connectDataOpsCommands();
+    connectFirebirdCommands();
+    setUpCatalogueCommands();
+    connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
 }
 
 void TfrmMain::connectSession()

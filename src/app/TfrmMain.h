@@ -23,6 +23,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
 class QPrinter;
 class QPushButton;
 class QTableView;
@@ -49,12 +50,12 @@ class TdlgInputBox;
 namespace charts {
 class TfrmChartData;
 }
-
-class TfrmMain : public QMainWindow {
 class TfrmDefineSearch;
 class TfrmDefineFilter;
 class TfrmDefineSortTable;
 class TfrmDefineFillData;
+
+class TfrmMain : public QMainWindow {
     Q_OBJECT
     TableSession* const m_session;   // first: the names below refer into it
 
@@ -143,9 +144,6 @@ public:
     void mnuAutoLoadClick();
     void tmrAutoLoadTimer();
     void FiltrodeUsuario1Click();
-    void chkSetFilterClick();
-    void chkSetUserSortClick();
-    void chkEditDataClick();
     // Search, filter, sort and fill windows (created on first use, kept): TfrmMainDataOps.cpp.
     void sbtnSearchClick();
     void sbtnDefineFilterClick();
@@ -155,21 +153,33 @@ public:
     TfrmDefineFilter* defineFilterWindow() const { return m_defineFilter; }
     TfrmDefineSortTable* defineSortWindow() const { return m_defineSort; }
     TfrmDefineFillData* defineFillWindow() const { return m_defineFill; }
+    void chkSetFilterClick();
+    void chkSetUserSortClick();
+    void chkEditDataClick();
     void mnuEditEmptyTableClick();
     void mnuSetReportTemplateClick();
     void mnuPrinterClick();
     void mnuSQLHelpClick();
     void LocalSQL1Click();
     void dGrdTableDblClick();
+    // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
+    void sbtnGraphDataClick();
+    charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
     // Letters: the current record with a template asked for; every record with the report
     // template; a template created when missing and opened on the desktop.
     void ImprimirFormatoMSWord1Click();
     void sbtnPrintFormClick();
     void mnuToolsDesignWordReportClick();
     void Acercade1Click();
-    // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
-    void sbtnGraphDataClick();
-    charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
+    // "Firebird DataBase" (TfrmMainFirebird.cpp) and the code catalogues of "VUV"
+    // (TfrmMainCatalogues.cpp); the memos are hidden until "CIE 10" fills them.
+    void Buildtablegenerator1Click();
+    void Setupgenerators1Click();
+    void BuildgeneratorsandIdtriggers1Click();
+    void Dropgeneratorsandtriggers1Click();
+    void CIE101Click();
+    void Actividades1Click();
+    QPlainTextEdit *memHrc = nullptr, *memHrcItems = nullptr;
     // "Reporte": the column report window on the table and ReportDefList.
     void sbtnReportClick();
     void connectReportCommands();
@@ -255,11 +265,15 @@ private:
     QString m_lastAutoLoadError;
     TfrmOpenDBTable* m_openDBTable = nullptr; // created on first use, owned by the window
     charts::TfrmChartData* m_chartWindow = nullptr; // created on first use, owned by the window
-};
-
-} // namespace qb
     void connectDataOpsCommands();
+    void connectFirebirdCommands();
+    bool firebirdTableReady();
+    void runFirebirdDdl(const std::function<void()>& statements);
+    void setUpCatalogueCommands();
     TfrmDefineSearch* m_defineSearch = nullptr;   // these four: created on first use, children
     TfrmDefineFilter* m_defineFilter = nullptr;
     TfrmDefineSortTable* m_defineSort = nullptr;
     TfrmDefineFillData* m_defineFill = nullptr;
+};
+
+} // namespace qb
