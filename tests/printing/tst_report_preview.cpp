@@ -167,6 +167,7 @@ void TestReportPreview::closingMidRunCancelsTheRun()
     preview->show();
     QVERIFY(preview->startRun(std::move(producer)));
     QTRY_VERIFY(preview->pageCount() >= 2);
+    QVERIFY2(preview->runState() == TfrmReportPreview::RunState::Running, qPrintable(dialogs.problems().join(u'\n')));
     preview->btnClose->click();
     QVERIFY(run->cancelled);
     QCOMPARE(preview->runState(), TfrmReportPreview::RunState::Cancelled);
