@@ -102,6 +102,10 @@ void TfrmTableAdm::createOperationMenus()
     });
     connect(dbgrdResult->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& c) { if (c.isValid()) m_lastColumn = c.column(); });
+    // The entries are prepared for the column under the cursor when a popup opens; until
+    // then none has anything to act on.
+    for (QMenu* menu : {pmnuDataProcs, pmnuTotalsProcs})
+        for (QAction* a : menu->actions()) a->setEnabled(false);
     btnSumInfo->setEnabled(true);
     connect(btnSumInfo, &QPushButton::clicked, this, [this] { btnSumInfoClick(); });
     dbgrdResult->setEasyRead(true);
@@ -140,15 +144,18 @@ void TfrmTableAdm::pmnuDataProcsPopup()
     m.mnuDisplayRecord->setEnabled(hasRecord);
     m.mnuFieldFindDuplicate->setEnabled(hasColumn && hasRecord);
     m.mnuRecordCount->setEnabled(open);
+    m.mnuColorRecs->setEnabled(true);
     const bool numeric = field && IsNumericField(field->DataType());
     for (QAction* a : {m.mnuFieldSum, m.mnuFieldAverage}) {
         if (numeric) a->setText(FieldCaption(a->text(), m_selectedField));
         a->setVisible(numeric);
+        a->setEnabled(numeric && open);
     }
     m.mnuSepMathOperations->setVisible(numeric);
     const bool floating = field && IsFloatingField(field->DataType());
     if (floating) m.mnuRoundValues->setText(FieldCaption(m.mnuRoundValues->text(), m_selectedField));
     m.mnuRoundValues->setVisible(floating);
+    m.mnuRoundValues->setEnabled(floating && hasRecord);
 }
 
 void TfrmTableAdm::mnuCopyDataClick()
