@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace qb {
@@ -176,9 +175,14 @@ void LetterTemplate::writeMerged(const QStringList& values, const QString& out) 
         m_package->writeCopy(out, parts);
         return;
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_plan.merge(values)) < 0 || !file.commit()) {
-        throw PrintError(QStringLiteral("No es posible escribir el archivo %1: %2").arg(out, file.errorString()));
+    // Letters go to the run's folder one per record: no sync to disk for each.
+    QFile file(out);
+    const QByteArray bytes = m_plan.merge(values);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.close();
+        file.remove();
+        throw PrintError(QStringLiteral("No es posible escribir el archivo %1: %2").arg(out, why));
     }
 }
 
