@@ -273,10 +273,6 @@ void TfrmMain::updateCommandStates()
         sbtnDesignUserForm,
     };
     const QList<QAction*> notBuiltActions = {
-        Buildtablegenerator1,
-        Setupgenerators1,
-        BuildgeneratorsandIdtriggers1,
-        Dropgeneratorsandtriggers1,
         mnuTableImport,
         mnuTableExport,
         mnuTableToDataBase,
@@ -288,8 +284,6 @@ void TfrmMain::updateCommandStates()
         mnuReportSelect,
         mnuReportNew,
         mnuSQLBrowser,
-        CIE101,
-        Actividades1,
     };
     for (QWidget* b : notBuiltButtons) b->setEnabled(false);
     for (QAction* a : notBuiltActions) a->setEnabled(false);
@@ -304,17 +298,23 @@ void TfrmMain::updateCommandStates()
     // While a table is open.
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
+    sbtnPrint->setEnabled(open);
+    sbtnGraphData->setEnabled(open);
+    FiltrodeUsuario1->setEnabled(open);
     sbtnFillData->setEnabled(open);
     sbtnSort->setEnabled(open);
     sbtnSearch->setEnabled(open);
     sbtnDefineFilter->setEnabled(open);
-    sbtnPrint->setEnabled(open);
-    sbtnGraphData->setEnabled(open);
-    FiltrodeUsuario1->setEnabled(open);
-    sbtnReport->setEnabled(open);
     sbtnPrintForm->setEnabled(open);
+    sbtnReport->setEnabled(open);
     ImprimirFormatoMSWord1->setEnabled(open);
     mnuToolsDesignWordReport->setEnabled(open);
+    Buildtablegenerator1->setEnabled(open);
+    Setupgenerators1->setEnabled(open);
+    BuildgeneratorsandIdtriggers1->setEnabled(open);
+    Dropgeneratorsandtriggers1->setEnabled(open);
+    CIE101->setEnabled(open);
+    Actividades1->setEnabled(open);
 }
 
 } // namespace qb
