@@ -166,8 +166,9 @@ int main(int argc, char** argv)
         const QByteArray hash = hashOf(file);
         RecordBatch failing;
         failing.writes = {false, false, false, false, false, false, false, true};
-        failing.change = [](qint64 recNo, RecordValues& v) {
-            if (recNo == 500000) throw EDBEngineError(QStringLiteral("falla de prueba"));
+        const qint64 half = n / 2;
+        failing.change = [half](qint64 recNo, RecordValues& v) {
+            if (recNo == half) throw EDBEngineError(QStringLiteral("falla de prueba"));
             v[7] = QStringLiteral("Z8");
         };
         clock.start();
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
             t.ChangeRecords(failing);
         } catch (const EDBEngineError&) {
         }
-        std::printf("fill failing at record 500,000           %9.1f ms   %s\n", ms(clock),
+        std::printf("fill failing at record %-7lld          %9.1f ms   %s\n", static_cast<long long>(half), ms(clock),
                     hashOf(file) == hash ? "file byte-identical" : "FILE CHANGED");
 
         t.Last();

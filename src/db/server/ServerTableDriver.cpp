@@ -220,8 +220,14 @@ void ServerTableDriver::updateRecord(qint64 phys, const RecordValues& values)
     RecordValues key;
     for (int f : m_keyFields) key << (f < values.size() ? values[f] : old[f]);
     m_keys[size_t(phys)] = key;
-    m_chunks.remove(phys / kChunkRows);
-    m_lru.removeAll(phys / kChunkRows);
+    // The cached row takes the values written (as a read would give them), so a series of
+    // updates does not read its chunk again for every row.
+    auto chunk = m_chunks.find(phys / kChunkRows);
+    if (chunk != m_chunks.end() && size_t(phys % kChunkRows) < chunk->size()) {
+        RecordValues& cached = (*chunk)[size_t(phys % kChunkRows)];
+        for (int f = 0; f < m_defs.size() && f < values.size() && f < cached.size(); ++f)
+            cached[f] = ServerConnection::toEngine(values[f], m_defs[f]);
+    }
 }
 
 qint64 ServerTableDriver::appendRecord(const RecordValues& values)
