@@ -28,6 +28,8 @@ void TfrmMain::setUpCatalogueCommands()
     }
     memHrc->setObjectName(QStringLiteral("memHrc"));
     memHrcItems->setObjectName(QStringLiteral("memHrcItems"));
+    // About a dozen lines: the grid keeps most of the window.
+    row->setMaximumHeight(row->fontMetrics().lineSpacing() * 12 + 8);
     row->hide();
     m_desktop->layout()->addWidget(row);
     connect(CIE101, &QAction::triggered, this, [this] { CIE101Click(); });

@@ -167,7 +167,7 @@ void TestCodeCatalogues::cie10()
 // a table without the fields gets a message and leaves them as they were.
 void TestCodeCatalogues::cie10MemosBelowTheGrid()
 {
-    makeCie(m_data->path(), QStringLiteral("A,X,x1;A,Y,y1"));
+    makeCie(m_data->path(), QStringLiteral("A,X,x1,A01;A,Y,y1,A10"));
     test::makeTable(m_data->path(), QStringLiteral("OTRA.DBF"), 2);
     QVERIFY(m_main->OpenTable(m_data->filePath(QStringLiteral("OTRA.DBF")), QString()));
     QVERIFY(m_main->memHrc->isHidden() || !m_main->memHrc->isVisibleTo(m_main.get()));
