@@ -246,8 +246,11 @@ QString RoundStatement(const QString& table, const QString& field, const QString
     const QString f = SqlName(field, folderDatabase);
     const QString k = SqlName(keyField, folderDatabase);
     const QString value = numericCast ? QStringLiteral("CAST(%1 AS NUMERIC(18,%2))").arg(f).arg(decimals) : f;
-    return QStringLiteral("UPDATE %1 SET %2 = ROUND(%3, %4) WHERE %5 IN (SELECT %5 FROM (%6) Q)")
-        .arg(table, f, value, QString::number(decimals), k, currentSql.trimmed());
+    // On a folder the key is written "+KEY": an IN list on a plain column would reach the
+    // table files (which have no index) as one full scan per value.
+    return QStringLiteral("UPDATE %1 SET %2 = ROUND(%3, %4) WHERE %5 IN (SELECT %6 FROM (%7) Q)")
+        .arg(table, f, value, QString::number(decimals), folderDatabase ? QLatin1Char('+') + k : k, k,
+             currentSql.trimmed());
 }
 
 } // namespace qb
