@@ -4,6 +4,7 @@
 // the memory the series adds; with gnuplot installed, the same values plotted by gnuplot
 // (pngcairo) from a CSV file for comparison.
 // Usage: bench_charts [--records N] [--dir DIR] [--keep]
+#include "BenchFolder.h"
 #include "BenchTable.h"
 
 #include "charts/ChartExport.h"
@@ -53,19 +54,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures appear as they are measured
-    qint64 records = 1000000;
-    QString dirPath;
-    bool keep = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLongLong();
-        else if (args[i] == "--dir" && i + 1 < args.size()) dirPath = args[++i];
-        else if (args[i] == "--keep") keep = true;
-    }
-    QTemporaryDir temp;
-    temp.setAutoRemove(!keep);
-    if (dirPath.isEmpty()) dirPath = temp.path();
-    QDir().mkpath(dirPath);
+    const bench::BenchFolder folder(app.arguments(), 1000000);
+    const qint64 records = folder.records();
+    const QString dirPath = folder.path();
     bench::generateBenchTable(dirPath, records);
     TTable table;
     table.setDatabaseName(dirPath);

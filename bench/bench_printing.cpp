@@ -3,6 +3,7 @@
 // spool; prints the times, the page count and the peak memory (pages are streamed, so the
 // peak should not grow with the record count). Usage:
 //   bench_printing [--records N] [--dir DIR] [--keep]
+#include "BenchFolder.h"
 #include "BenchTable.h"
 #include "printing/ColumnListing.h"
 #include "printing/FormatPrinter.h"
@@ -59,19 +60,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    qint64 records = 100000;
-    QString dirPath;
-    bool keep = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLongLong();
-        else if (args[i] == "--dir" && i + 1 < args.size()) dirPath = args[++i];
-        else if (args[i] == "--keep") keep = true;
-    }
-    QTemporaryDir temp;
-    temp.setAutoRemove(!keep);
-    if (dirPath.isEmpty()) dirPath = temp.path();
-    QDir().mkpath(dirPath);
+    const bench::BenchFolder folder(app.arguments(), 100000);
+    const qint64 records = folder.records();
+    const QString dirPath = folder.path();
     QElapsedTimer timer;
     timer.start();
     bench::generateBenchTable(dirPath, records);

@@ -3,6 +3,7 @@
 // pre-rendered to a sink that drops the pages, to the first page as a preview gets it, and
 // printed to a PDF file; prints the times, the page count and the peak memory. Usage:
 //   bench_reports [--records N] [--dir DIR] [--keep]
+#include "BenchFolder.h"
 #include "BenchTable.h"
 #include "db/TQuery.h"
 #include "printing/PrinterSink.h"
@@ -90,18 +91,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qint64 records = 100000;
-    QString dirPath;
-    bool keep = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLongLong();
-        else if (args[i] == "--dir" && i + 1 < args.size()) dirPath = args[++i];
-        else if (args[i] == "--keep") keep = true;
-    }
-    QTemporaryDir temp;
-    temp.setAutoRemove(!keep);
-    if (dirPath.isEmpty()) dirPath = temp.path();
+    const bench::BenchFolder folder(app.arguments(), 100000);
+    const qint64 records = folder.records();
+    const QString dirPath = folder.path();
     bench::generateBenchTable(dirPath, records);
 
     QElapsedTimer clock;

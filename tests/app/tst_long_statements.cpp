@@ -59,6 +59,25 @@ const QString kSlowUpdate = QStringLiteral(
     "UPDATE T.DBF SET N = 0 WHERE K IN (SELECT a.K FROM T.DBF a, T.DBF b, T.DBF c WHERE a.N + b.N + c.N < 0)");
 const QString kCancelled = QStringLiteral("Consulta cancelada por el usuario");
 
+// An SQLite alias LITE over a new database file in `home`, with the statements run in it;
+// the session reads `home`'s aliases file until the caller forgets it.
+void makeLiteAlias(const QString& home, const QStringList& statements)
+{
+    const QString file = home + QStringLiteral("/lite.sqlite");
+    QFile aliases(home + QStringLiteral("/aliases.ini"));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write(QStringLiteral("[LITE]\r\nType=SQLITE\r\nPath=%1\r\n").arg(file).toUtf8());
+    aliases.close();
+    QFile(file).open(QIODevice::WriteOnly);
+    Session().setAliasFile(aliases.fileName());
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("LITE"));
+    for (const QString& statement : statements) {
+        q.SQL() = {statement};
+        q.ExecSQL();
+    }
+}
+
 // Runs `script` on the modal input dialog once it is up; it is cancelled unless the script
 // accepted it.
 void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
@@ -285,21 +304,10 @@ void TestLongStatements::openingAServerTableStopped()
 {
     QFETCH(QString, how);
     const bool closing = how == QLatin1String("close");
-    const QString file = m_home->filePath(QStringLiteral("lite.sqlite"));
-    QFile aliases(m_home->filePath(QStringLiteral("aliases.ini")));
-    QVERIFY(aliases.open(QIODevice::WriteOnly));
-    aliases.write(QStringLiteral("[LITE]\r\nType=SQLITE\r\nPath=%1\r\n").arg(file).toUtf8());
-    aliases.close();
-    QFile(file).open(QIODevice::WriteOnly);
-    Session().setAliasFile(aliases.fileName());
+    makeLiteAlias(m_home->path(), {QStringLiteral("CREATE TABLE BIG (K INTEGER PRIMARY KEY, N TEXT)"),
+                                   QStringLiteral("INSERT INTO BIG WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                                                  "x + 1 FROM c WHERE x < 50000) SELECT x, 'n' || x FROM c")});
     const auto forgetAliases = qScopeGuard([] { Session().setAliasFile(QString()); });
-    TQuery q;
-    q.setDatabaseName(QStringLiteral("LITE"));
-    q.SQL() = {QStringLiteral("CREATE TABLE BIG (K INTEGER PRIMARY KEY, N TEXT)")};
-    q.ExecSQL();
-    q.SQL() = {QStringLiteral("INSERT INTO BIG WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                              "WHERE x < 50000) SELECT x, 'n' || x FROM c")};
-    q.ExecSQL();
 
     if (!closing) m_dialogs->answerButton(QMessageBox::Ok);
     bool sawRun = false;
@@ -343,20 +351,9 @@ void TestLongStatements::sigtermDuringARunEndsTheProgram()
 {
     QFETCH(bool, serverAlias);
     if (serverAlias) {
-        const QString file = m_home->filePath(QStringLiteral("lite.sqlite"));
-        QFile aliases(m_home->filePath(QStringLiteral("aliases.ini")));
-        QVERIFY(aliases.open(QIODevice::WriteOnly));
-        aliases.write(QStringLiteral("[LITE]\r\nType=SQLITE\r\nPath=%1\r\n").arg(file).toUtf8());
-        aliases.close();
-        QFile(file).open(QIODevice::WriteOnly);
-        Session().setAliasFile(aliases.fileName());
-        TQuery q;
-        q.setDatabaseName(QStringLiteral("LITE"));
-        q.SQL() = {QStringLiteral("CREATE TABLE T (K INTEGER)")};
-        q.ExecSQL();
-        q.SQL() = {QStringLiteral("INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                                  "WHERE x < 3000) SELECT x FROM c")};
-        q.ExecSQL();
+        makeLiteAlias(m_home->path(), {QStringLiteral("CREATE TABLE T (K INTEGER)"),
+                                       QStringLiteral("INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                                                      "x + 1 FROM c WHERE x < 3000) SELECT x FROM c")});
         Session().setAliasFile(QString());
     }
     const QString childHome = m_home->filePath(QStringLiteral("child"));
