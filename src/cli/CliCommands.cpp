@@ -30,6 +30,18 @@ const CommandEntry* findCommand(const char* name)
     return nullptr;
 }
 
+int commandFailed(const QString& message)
+{
+    std::fprintf(stderr, "quillbrook-cli: %s\n", qPrintable(message));
+    return 1;
+}
+
+int commandUsage(const char* line)
+{
+    std::fprintf(stderr, "uso: %s\n", line);
+    return 2;
+}
+
 void printRegisteredUsage()
 {
     for (const CommandEntry& e : entries()) std::fputs(e.usage, stderr);

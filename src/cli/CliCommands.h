@@ -4,6 +4,8 @@
 // it needs (a QGuiApplication for painting, for instance) and parses its own options.
 #pragma once
 
+#include <QString>
+
 namespace qb::cli {
 
 using CommandFn = int (*)(int argc, char** argv);   // argv[1] is the command's name
@@ -18,6 +20,11 @@ bool registerCommand(const CommandEntry& entry);
 const CommandEntry* findCommand(const char* name);
 // Writes every registered command's usage lines to stderr.
 void printRegisteredUsage();
+
+// "quillbrook-cli: <message>" on stderr; answers 1 (the command failed).
+int commandFailed(const QString& message);
+// "uso: <line>" on stderr; answers 2 (a usage error).
+int commandUsage(const char* line);
 
 } // namespace qb::cli
 

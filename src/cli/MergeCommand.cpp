@@ -22,17 +22,8 @@ namespace qb::cli {
 
 namespace {
 
-int fail(const QString& message)
-{
-    std::fprintf(stderr, "quillbrook-cli: %s\n", qPrintable(message));
-    return 1;
-}
-
-int usageError()
-{
-    std::fputs("uso: quillbrook-cli merge FORMATO TABLA --out SALIDA [--record N]\n", stderr);
-    return 2;
-}
+int fail(const QString& message) { return commandFailed(message); }
+int usageError() { return commandUsage("quillbrook-cli merge FORMATO TABLA --out SALIDA [--record N]"); }
 
 // The merged document of a template LibreOffice had to convert, in the template's own kind.
 void writeConverted(const LetterTemplate& letter, const QStringList& values, const QString& out)

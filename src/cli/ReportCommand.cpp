@@ -22,17 +22,8 @@ namespace qb::cli {
 
 namespace {
 
-int fail(const QString& message)
-{
-    std::fprintf(stderr, "quillbrook-cli: %s\n", qPrintable(message));
-    return 1;
-}
-
-int usageError()
-{
-    std::fputs("uso: quillbrook-cli report INFORME.frf TABLA [--database D] --pdf SALIDA.pdf\n", stderr);
-    return 2;
-}
+int fail(const QString& message) { return commandFailed(message); }
+int usageError() { return commandUsage("quillbrook-cli report INFORME.frf TABLA [--database D] --pdf SALIDA.pdf"); }
 
 // The fields the report's group conditions name, outermost first; empty when one is not a
 // plain field of the table.
