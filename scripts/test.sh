@@ -20,6 +20,8 @@ TESTDATA=${QB_TESTDATA:-$ROOT/../shared/testdata}
 
 bash scripts/install-deps.sh
 phase_done "install"
+# Every outside program the tests use was just installed: a test may not skip for want of one.
+export QB_REQUIRE_TOOLS=1
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTDATA="$TESTDATA" > /dev/null

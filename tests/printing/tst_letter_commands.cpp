@@ -2,6 +2,7 @@
 // into an RTF letter and printed to one PDF in record order (rendered by the real
 // LibreOffice), the current record with a template edited between runs, the missing-template
 // message, and new templates of each kind created and handed to the desktop.
+#include "OutsideTool.h"
 #include "ListingTable.h"
 #include "PdfProbe.h"
 #include "app/SharedIni.h"
@@ -101,7 +102,7 @@ void TestLetterCommands::cleanup()
 
 void TestLetterCommands::everyRecordToOnePdf()
 {
-    if (LibreOffice::program().isEmpty()) QSKIP("LibreOffice (soffice) is not installed");
+    QB_REQUIRE_TOOL(LibreOffice::program().isEmpty(), "LibreOffice (soffice)");
     const QString letter = m_templates->filePath("carta.rtf");
     writeFile(letter, "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\f0\\fs28 "
                       "Estimado {\\b <<Nombre>>}, de <<CIUDAD>>:\\par Saludos.\\par}");
@@ -135,7 +136,7 @@ void TestLetterCommands::everyRecordToOnePdf()
 
 void TestLetterCommands::currentRecordWithEditedTemplate()
 {
-    if (LibreOffice::program().isEmpty()) QSKIP("LibreOffice (soffice) is not installed");
+    QB_REQUIRE_TOOL(LibreOffice::program().isEmpty(), "LibreOffice (soffice)");
     const QString letter = m_templates->filePath("aviso.rtf");
     writeFile(letter, "{\\rtf1\\ansi\\deff0 Primera <<NOMBRE>>\\par}");
     setModified(letter, QDateTime::currentDateTime().addSecs(-60));

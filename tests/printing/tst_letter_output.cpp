@@ -2,6 +2,7 @@
 // (tests/support/fake-office, first on PATH): arguments, record order, batches, missing
 // program, an exit 0 without output, a hang; text templates printed without LibreOffice;
 // templates read again when changed; one real conversion when LibreOffice is installed.
+#include "OutsideTool.h"
 #include "printing/LetterJob.h"
 #include "printing/LetterTemplate.h"
 #include "printing/LibreOffice.h"
@@ -251,7 +252,7 @@ void TestLetterOutput::otherKindsConvertedOnce()
 
 void TestLetterOutput::realConversion()
 {
-    if (m_realSoffice.isEmpty()) QSKIP("LibreOffice (soffice) is not installed");
+    QB_REQUIRE_TOOL(m_realSoffice.isEmpty(), "LibreOffice (soffice)");
     qputenv("PATH", m_path.toLocal8Bit());
     const QString rtf = m_dir.filePath("real.rtf");
     writeFile(rtf, "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\f0\\fs24 "

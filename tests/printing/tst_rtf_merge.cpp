@@ -1,5 +1,6 @@
 // RTF letters merged natively: placeholders found through the file's markup, values
 // written so that every character and line break survives, and every other byte kept.
+#include "OutsideTool.h"
 #include "printing/MergePlan.h"
 #include "printing/PrintError.h"
 #include "printing/RtfMerge.h"
@@ -95,7 +96,7 @@ void TestRtfMerge::notRtf()
 
 void TestRtfMerge::readBackByUnrtf()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty()) QSKIP("unrtf is not installed");
+    QB_REQUIRE_TOOL(QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty(), "unrtf");
     QTemporaryDir dir;
     const QByteArray letter = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times New Roman;}}\r\n"
                               "\\f0\\fs24 Estimada <<NOMBRE>>:\\par\r\n{\\b Direcci\\'f3n:} <<OTRO>>\\par}";
