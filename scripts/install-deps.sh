@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
   libmuparser-dev libzint-dev zbar-tools
   qt6-svg-dev libzip-dev unrtf cups-client libreoffice-writer-nogui
+  sqlite3 gdal-bin
 )
 
 missing=()
