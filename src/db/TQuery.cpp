@@ -2,6 +2,7 @@
 // engine itself, live results written through to the table (see TQuery.h).
 #include "db/TQuery.h"
 #include "db/StatementCancel.h"
+#include "db/QueryBatch.h"
 
 #include "db/DriverRegistry.h"
 #include "db/EDBEngineError.h"
@@ -214,8 +215,50 @@ void TQuery::checkInactive(const char* what) const
 void TQuery::setDatabaseName(const QString& name)
 {
     checkInactive("DatabaseName");
+    if (InTransaction()) throw EDBEngineError(QStringLiteral("No se puede cambiar DatabaseName con una transacción en curso"));
     m_databaseName = name;
+    m_batch.reset();
 }
+
+QueryBatch& TQuery::batch()
+{
+    if (!m_batch || (!m_batch->inTransaction() && (m_batch->databaseName() != m_databaseName || m_batch->codePage() != m_codePage)))
+        m_batch = std::make_unique<QueryBatch>(m_databaseName, m_codePage);
+    return *m_batch;
+}
+
+void TQuery::execBatch()
+{
+    QueryBatch& b = batch();
+    if (sqlite3* db = b.folderDb()) watchProgress(db);
+    m_rowsAffected = b.exec(statementText(), m_params);
+}
+
+void TQuery::SelectRows(const std::function<void(const QVariantList&)>& row)
+{
+    QueryBatch& b = batch();
+    if (sqlite3* db = b.folderDb()) watchProgress(db);
+    b.select(statementText(), m_params, row);
+}
+
+void TQuery::StartTransaction()
+{
+    if (Active()) Close();
+    batch().begin();
+}
+
+void TQuery::Commit()
+{
+    if (!m_batch) throw EDBEngineError(QStringLiteral("Error SQL: no hay una transacción en curso"));
+    m_batch->commit();
+}
+
+void TQuery::Rollback()
+{
+    if (m_batch) m_batch->rollback();
+}
+
+bool TQuery::InTransaction() const { return m_batch && m_batch->inTransaction(); }
 
 void TQuery::setSQL(const QStringList& sql)
 {
@@ -263,6 +306,10 @@ void TQuery::ExecSQL()
 {
     if (Active()) Close();
     m_rowsAffected = 0;
+    if (!m_params.isEmpty() || InTransaction()) {
+        execBatch();
+        return;
+    }
     if (Session().isServerDatabase(m_databaseName)) {
         if (statementText().trimmed().isEmpty()) throw EDBEngineError(QStringLiteral("Error SQL: la sentencia está vacía"));
         if (execServerIndexStatement()) return;

@@ -9,6 +9,7 @@
 #include "db/TDataSet.h"
 
 #include <QStringList>
+#include <QVariantList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ struct sqlite3;
 
 namespace qb {
 
+class QueryBatch;
 class ServerConnection;
 class ServerRows;
 
@@ -64,6 +66,22 @@ public:
     // Interrupts the statement running now or the next one checked (safe from any thread).
     void Cancel();
 
+    // Values for the "?" place-holders of the statement, in order, bound as values of their
+    // own type (never read as SQL). With values set, or inside a transaction, ExecSQL keeps
+    // the statement prepared and runs it again for the next values (see QueryBatch).
+    QVariantList& Params() { return m_params; }
+    void setParams(const QVariantList& values) { m_params = values; }
+    // Runs the SELECT with the bound values on the same connection as the statements of
+    // the transaction, handing every row to `row` (SQLite's values: integers, reals, texts).
+    void SelectRows(const std::function<void(const QVariantList&)>& row);
+    // One transaction over the ExecSQL calls that follow, until Commit or Rollback: on a
+    // folder every changed table file is put back byte for byte by Rollback, on a server
+    // alias the server's transaction. A failing statement leaves the transaction open.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
 protected:
     void internalOpen(QVector<FieldDef>& fields) override;
     void internalClose() override;
@@ -90,6 +108,8 @@ private:
     void rerunAfterWrite();
     // Gives the fields the types their computed columns widened to while rows arrived.
     void followWidenedFields();
+    QueryBatch& batch();
+    void execBatch();
 
     QString m_databaseName;
     QString m_sessionName;
@@ -109,6 +129,8 @@ private:
     bool m_live = false;        // the open result is editable
     QString m_liveTable;        // SQL name of its table
     QString m_notLiveReason;
+    QVariantList m_params;
+    std::unique_ptr<QueryBatch> m_batch;        // statements kept prepared, the transaction
 };
 
 } // namespace qb
