@@ -51,6 +51,70 @@ bool writeAll(int fd, const unsigned char* p, qint64 len, qint64 offset)
     return true;
 }
 
+// Reads exactly `len` bytes at `offset` (false at the file's end or on an error).
+bool readAll(int fd, unsigned char* p, qint64 len, qint64 offset)
+{
+    while (len > 0) {
+        const ssize_t n = ::pread(fd, p, size_t(len), off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        len -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// A before-image of the journal: where its bytes go in the file, and its place among the
+// entries (the oldest one covering a byte holds that byte's value before the change).
+struct SavedSpan {
+    qint64 offset;
+    qint64 length;
+    const unsigned char* bytes;
+    size_t age;
+};
+
+// Spans closer than this are written back as one run together with the bytes between them,
+// read from the file: no change touched those (a write's unchanged ends are never saved, a
+// changed byte always is), so they go back as they are. Runs stop growing at kRunMax.
+constexpr qint64 kRunGap = 64 * 1024;
+constexpr qint64 kRunMax = 8 << 20;
+
+// Puts the bytes of `spans` back into the file `fd`, the oldest span winning where they
+// overlap, with one pwrite per run of nearby spans. False when a write failed.
+bool writeBackSpans(int fd, std::vector<SavedSpan>& spans)
+{
+    std::sort(spans.begin(), spans.end(),
+              [](const SavedSpan& a, const SavedSpan& b) { return a.offset < b.offset; });
+    bool ok = true;
+    std::vector<unsigned char> run;
+    for (size_t i = 0; i < spans.size();) {
+        const qint64 start = spans[i].offset;
+        qint64 end = start + spans[i].length;
+        size_t j = i + 1;
+        while (j < spans.size() && spans[j].offset <= end + kRunGap
+               && std::max(end, spans[j].offset + spans[j].length) - start <= kRunMax) {
+            end = std::max(end, spans[j].offset + spans[j].length);
+            ++j;
+        }
+        // Newest first, so that older bytes land over newer ones.
+        std::sort(spans.begin() + std::ptrdiff_t(i), spans.begin() + std::ptrdiff_t(j),
+                  [](const SavedSpan& a, const SavedSpan& b) { return a.age > b.age; });
+        run.resize(size_t(end - start));
+        if (j - i > 1 && readAll(fd, run.data(), end - start, start)) {
+            for (size_t k = i; k < j; ++k)
+                std::memcpy(run.data() + (spans[k].offset - start), spans[k].bytes, size_t(spans[k].length));
+            ok = writeAll(fd, run.data(), end - start, start) && ok;
+        } else {
+            // One span, or a file too short to read the bytes between them: span by span.
+            for (size_t k = i; k < j; ++k)
+                ok = writeAll(fd, spans[k].bytes, spans[k].length, spans[k].offset) && ok;
+        }
+        i = j;
+    }
+    return ok;
+}
+
 // The folder's entry of a new file on disk (false when the folder cannot be synced).
 bool syncFolder(const QString& file)
 {
@@ -172,23 +236,22 @@ bool UndoLog::save(const QString& path, qint64 offset, const char* bytes, qint64
     return true;
 }
 
-QStringList UndoLog::applyNewestFirst()
+QStringList UndoLog::writeBack()
 {
-    std::vector<int> fds;
-    std::vector<bool> failed(m_files.size(), false);
-    for (const File& f : m_files) fds.push_back(::open(QFile::encodeName(f.path).constData(), O_RDWR | O_CLOEXEC));
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+    std::vector<std::vector<SavedSpan>> spans(m_files.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
         EntryHead e;
-        std::memcpy(&e, m_map + *it, sizeof e);
+        std::memcpy(&e, m_map + m_entries[i], sizeof e);
         if (e.file < 0 || size_t(e.file) >= m_files.size()) continue;
-        const int fd = fds[size_t(e.file)];
-        if (fd < 0 || !writeAll(fd, m_map + *it + sizeof e, e.length, e.offset)) failed[size_t(e.file)] = true;
+        spans[size_t(e.file)].push_back({e.offset, e.length, m_map + m_entries[i] + sizeof e, i});
     }
     QStringList out;
     for (size_t i = 0; i < m_files.size(); ++i) {
-        if (fds[i] < 0 || ::ftruncate(fds[i], off_t(m_files[i].originalSize)) != 0) failed[i] = true;
-        if (fds[i] >= 0) ::close(fds[i]);
-        if (failed[i]) out << m_files[i].path;
+        const int fd = ::open(QFile::encodeName(m_files[i].path).constData(), O_RDWR | O_CLOEXEC);
+        bool failed = fd < 0 || !writeBackSpans(fd, spans[i]);
+        if (fd < 0 || ::ftruncate(fd, off_t(m_files[i].originalSize)) != 0) failed = true;
+        if (fd >= 0) ::close(fd);
+        if (failed) out << m_files[i].path;
     }
     return out;
 }
@@ -196,7 +259,7 @@ QStringList UndoLog::applyNewestFirst()
 QStringList UndoLog::restore()
 {
     QStringList failed;
-    if (m_map) failed = applyNewestFirst();
+    if (m_map) failed = writeBack();
     closeJournal(failed.isEmpty());
     return failed;
 }

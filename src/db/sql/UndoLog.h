@@ -1,9 +1,10 @@
 // Before-images of the bytes a writing SQL statement overwrites in a table's files, kept in
 // a journal file beside the table (<table>.qbsql-jnl), so that a statement failing,
 // cancelled or killed part-way can put every file back byte for byte: the saved ranges are
-// written back newest first and each file is cut to its size before the first change. The
-// journal's start is synced to disk before the first changed byte; the next open of a table
-// whose journal was left behind rolls it back (recover). Format: docs/formats/locking.md.
+// written back (the oldest wins where they overlap, nearby ones in one run) and each file is
+// cut to its size before the first change. The journal's start is synced to disk before the
+// first changed byte; the next open of a table whose journal was left behind rolls it back
+// (recover). Format: docs/formats/locking.md.
 #pragma once
 
 #include <QString>
@@ -60,7 +61,7 @@ private:
     bool openJournal();
     bool reserve(qint64 more);
     bool syncJournal();
-    QStringList applyNewestFirst();
+    QStringList writeBack();
     void closeJournal(bool remove);
 
     QString m_journalPath;
