@@ -3,18 +3,26 @@
 // file writer. Design() is what the report service calls.
 #pragma once
 
+#include "reportdesigner/DesignEdits.h"
+#include "reports/ReportModel.h"
+
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QGraphicsView;
 class QToolBar;
+class QUrl;
 
 namespace qb {
 
 class TDataSet;
 
 namespace reportdesigner {
+class DesignScene;
+class ObjectInspector;
 class ReportDocument;
 }
 
@@ -40,21 +48,57 @@ public:
     // True once the file has been written in this session.
     bool wasSaved() const { return m_saved; }
 
+    // Adds a band of `kind` (a refusal is shown); answers whether it was added.
+    bool addBand(reports::BandKind kind);
+    void removeCurrentBand();
+    void alignSelected(reportdesigner::Alignment alignment);
+    // Opens the memo editor on the object `name`; its text is stored when accepted.
+    void editObjectText(const QString& name);
+    // "Ayuda": the report expressions document handed to the desktop.
+    void showHelp();
+    // Sets the zoom (1.0: the paper's real size on a 96 dpi screen).
+    void setZoom(double zoom);
+    // How documents are handed to the desktop (QDesktopServices by default; tests replace it).
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    // The fields the memo editor lists.
+    QStringList fieldNames() const;
+
     reportdesigner::ReportDocument* document() const { return m_document; }
+    reportdesigner::DesignScene* scene() const { return m_scene; }
+    reportdesigner::ObjectInspector* inspector() const { return m_inspector; }
     QGraphicsView* view() const { return m_view; }
 
     QToolBar* toolBar = nullptr;
+    QToolBar* objectBar = nullptr;
     QAction* actSave = nullptr;
     QAction* actUndo = nullptr;
     QAction* actRedo = nullptr;
+    QAction* actSelect = nullptr;
+    QHash<int, QAction*> actTools;   // by reports::ObjectKind
+    QAction* actDelete = nullptr;
+    QAction* actEditText = nullptr;
+    QAction* actRemoveBand = nullptr;
+    QAction* actGrid = nullptr;
+    QAction* actHelp = nullptr;
+
+public slots:
+    // Closing and Esc: asks about unsaved changes first.
+    void reject() override;
 
 private:
+    void buildToolBars();
     void updateCaption();
+    void selectionChanged();
+    // Unsaved changes: asks Sí/No/Cancelar; true when the window may close.
+    bool confirmClose();
 
     reportdesigner::ReportDocument* m_document = nullptr;
+    reportdesigner::DesignScene* m_scene = nullptr;
+    reportdesigner::ObjectInspector* m_inspector = nullptr;
     QGraphicsView* m_view = nullptr;
     QStringList m_userFunctions;
     TDataSet* m_dataSet = nullptr;
+    std::function<bool(const QUrl&)> m_openUrl;
     bool m_saved = false;
 };
 
