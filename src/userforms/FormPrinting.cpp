@@ -146,10 +146,15 @@ FormSheetFit formSheetFit(const UserForm& form, const QPrinter& printer, const F
     return fit;
 }
 
+QString formSheetFitProblem(const FormSheetFit& fit)
+{
+    return QStringLiteral("Los formatos no caben en la hoja: en el área imprimible caben %1 a lo ancho y %2 a lo alto.")
+        .arg(fit.across).arg(fit.down);
+}
+
 QString formSheetFitQuestion(const FormSheetFit& fit)
 {
-    return QStringLiteral("Los formatos no caben en la hoja: en el área imprimible caben %1 a lo ancho y %2 a lo alto. "
-                          "Los que no caben se perderán. ¿Imprimir de todos modos?").arg(fit.across).arg(fit.down);
+    return formSheetFitProblem(fit) + QStringLiteral(" Los que no caben se perderán. ¿Imprimir de todos modos?");
 }
 
 QString formPrintRefusal(const UserForm& form, TDataSet* dataSet, const FormPrintOptions& o)

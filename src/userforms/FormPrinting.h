@@ -25,7 +25,9 @@ struct FormSheetFit {
 };
 FormSheetFit formSheetFit(const UserForm& form, const QPrinter& printer, const FormPrintOptions& options);
 
-// The question asked when copies do not fit ("Los formatos no caben en la hoja ...").
+// What is wrong when copies do not fit ("Los formatos no caben en la hoja ..." with how
+// many fit), and the question the dialog asks about it.
+QString formSheetFitProblem(const FormSheetFit& fit);
 QString formSheetFitQuestion(const FormSheetFit& fit);
 
 // Why this job cannot run at all, in Spanish; empty when it can. Refuses a form without a

@@ -119,6 +119,8 @@ private slots:
     void checksBeforeTheJob();
     void failingRecordLeavesNoHalfPdf();
     void optionsWindow();
+    void formsCommand_data();
+    void formsCommand();
 
 private:
     void openTable(TTable& table, const QString& name);
@@ -352,6 +354,60 @@ void TestFormPrinting::optionsWindow()
     QCOMPARE(o.across, 3);
     QCOMPARE(o.down, 1);
     QVERIFY(!o.testOnly && o.cutLines);
+}
+
+void TestFormPrinting::formsCommand_data()
+{
+    QTest::addColumn<QStringList>("args");     // FORM and DIR stand for the form and the folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");      // part of stderr; empty: none expected
+    QTest::addColumn<QList<QStringList>>("pages");
+    QTest::newRow("2 x 4 per sheet") << QStringList{"FORM", "DIR/R10.DBF", "--per-sheet", "2x4", "--pdf"} << 0 << ""
+                                     << QList<QStringList>{names(1, 8), names(9, 10)};
+    QTest::newRow("database and table name") << QStringList{"FORM", "R8.DBF", "--database", "DIR", "--per-sheet", "2X2", "--pdf"}
+                                             << 0 << "" << QList<QStringList>{names(1, 4), names(5, 8)};
+    QTest::newRow("one a sheet by default") << QStringList{"FORM", "DIR/R8.DBF", "--pdf"} << 0 << ""
+                                            << QList<QStringList>(8);
+    QTest::newRow("count 0") << QStringList{"FORM", "DIR/R10.DBF", "--per-sheet", "0x4", "--pdf"} << 1 << "mayor que 0"
+                             << QList<QStringList>{};
+    QTest::newRow("not fitting") << QStringList{"FORM", "DIR/R10.DBF", "--per-sheet", "3x4", "--pdf"} << 1
+                                 << "caben 2 a lo ancho y 4 a lo alto" << QList<QStringList>{};
+    QTest::newRow("empty table") << QStringList{"FORM", "DIR/R0.DBF", "--pdf"} << 1 << "no tiene registros"
+                                 << QList<QStringList>{};
+    QTest::newRow("missing table") << QStringList{"FORM", "DIR/NADA.DBF", "--pdf"} << 1 << "NADA" << QList<QStringList>{};
+    QTest::newRow("damaged form") << QStringList{"DIR/R8.DBF", "DIR/R8.DBF", "--pdf"} << 1 << "Forma de Usuario"
+                                  << QList<QStringList>{};
+    QTest::newRow("bad per-sheet") << QStringList{"FORM", "DIR/R8.DBF", "--per-sheet", "2", "--pdf"} << 2 << "uso:"
+                                   << QList<QStringList>{};
+}
+
+void TestFormPrinting::formsCommand()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QList<QStringList>, pages);
+    const QString formFile = m_dir.filePath("NOMBRES.duf");
+    QString error;
+    QVERIFY2(nameForm().SaveForm(formFile, &error), qPrintable(error));
+    const QString pdf = m_dir.filePath(QStringLiteral("cli-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
+    for (QString& a : args) {
+        if (a == u"FORM") a = formFile;
+        a.replace(QLatin1String("DIR"), m_dir.path());
+    }
+    args.prepend("forms");
+    args << pdf;
+    QProcess p;
+    p.start(QStringLiteral(QB_CLI_PATH), args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QCOMPARE(QFile::exists(pdf), exitCode == 0);
+    if (exitCode) return;
+    QCOMPARE(pdfPages(pdf), int(pages.size()));
+    for (int i = 0; i < pages.size(); ++i)
+        if (!pages[i].isEmpty()) QCOMPARE(recordsOnPage(pdf, i + 1), pages[i]);
 }
 
 QTEST_MAIN(TestFormPrinting)
