@@ -240,6 +240,42 @@ private slots:
         QCOMPARE(t.RecNo(), qint64(1));
         QCOMPARE(t.FieldByName(QStringLiteral("CODIGO"))->AsInteger(), first);
     }
+
+    // Server tables keep the UPDATE of the written fields between records: changes of other
+    // fields on the same open table, one of them moving the primary key, each write what
+    // they say on every row, and the open table shows the values written.
+    void serverChangesOfOtherFields()
+    {
+        exec(QStringLiteral("LITE"), QStringLiteral("CREATE TABLE CUENTAS (ID INTEGER NOT NULL PRIMARY KEY, "
+                                                     "NOMBRE VARCHAR(20), CIUDAD VARCHAR(15))"));
+        exec(QStringLiteral("LITE"), QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 600) "
+                                                     "INSERT INTO CUENTAS SELECT i, 'n', 'c' FROM c"));
+        TTable t;
+        t.setDatabaseName(QStringLiteral("LITE"));
+        t.setTableName(QStringLiteral("CUENTAS"));
+        t.Open();
+        auto change = [&t](int field, const QString& prefix, int add) {
+            RecordBatch b;
+            b.reads = {true, false, false};
+            b.writes = {field == 0, field == 1, field == 2};
+            b.change = [=](qint64, RecordValues& v) {
+                v[field] = add ? QVariant(v[0].toInt() + add) : QVariant(prefix + v[0].toString());
+            };
+            QCOMPARE(t.ChangeRecords(b), qint64(600));
+        };
+        change(1, QStringLiteral("A"), 0);
+        change(2, QStringLiteral("C"), 0);
+        change(0, QString(), 1000);
+        change(1, QStringLiteral("B"), 0);
+        t.Last();
+        QCOMPARE(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 1600);
+        QCOMPARE(t.FieldByName(QStringLiteral("NOMBRE"))->AsString(), QStringLiteral("B1600"));
+        QCOMPARE(t.FieldByName(QStringLiteral("CIUDAD"))->AsString(), QStringLiteral("C600"));
+        t.Close();
+        QCOMPARE(select(QStringLiteral("LITE"), QStringLiteral("SELECT COUNT(*) FROM CUENTAS WHERE ID > 1000 AND "
+                                                                "NOMBRE = 'B' || ID AND CIUDAD = 'C' || (ID - 1000)")),
+                 QStringLiteral("600"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTableBatchChange)

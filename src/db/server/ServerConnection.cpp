@@ -244,6 +244,23 @@ QSqlQuery ServerConnection::run(const QString& sql, const QVariantList& values, 
     return q;
 }
 
+QSqlQuery ServerConnection::prepare(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.prepare(sql))
+        throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(q.lastError())));
+    return q;
+}
+
+void ServerConnection::runPrepared(QSqlQuery& query, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
+    if (!query.exec())
+        throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(query.lastError())));
+}
+
 FieldDef ServerConnection::fieldFromDeclared(const QString& name, const QString& declared)
 {
     FieldDef d;

@@ -49,6 +49,10 @@ public:
     // Prepares and runs one statement with positional values; EDBEngineError
     // "Error SQL: <server message>" on failure. A text holding several statements fails.
     QSqlQuery run(const QString& sql, const QVariantList& values = {}, bool forwardOnly = true);
+    // A statement the engine built itself (no user text), prepared once to be run many
+    // times by runPrepared with positional values; errors as run() gives them.
+    QSqlQuery prepare(const QString& sql);
+    void runPrepared(QSqlQuery& query, const QVariantList& values);
     // One transaction around several statements; EDBEngineError with the server's message
     // when the server refuses to begin or to commit. rollback() never throws.
     void beginTransaction();

@@ -38,6 +38,8 @@ public:
 
     bool isWritable(QString* reason = nullptr) const override;
     void updateRecord(qint64 phys, const RecordValues& values) override;
+    // One UPDATE prepared per set of written fields (ServerTableFields.cpp).
+    void updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed) override;
     qint64 appendRecord(const RecordValues& values) override;
     void deleteRecord(qint64 phys) override;
     void emptyTable() override;
@@ -75,6 +77,8 @@ private:
     mutable QHash<qint64, std::vector<RecordValues>> m_chunks;
     mutable QList<qint64> m_lru;
     std::vector<RecordValues> m_allRows; // tables without a primary key: every row, read once
+    std::unique_ptr<QSqlQuery> m_fieldsUpdate; // prepared by updateFields for m_fieldsUpdated
+    std::vector<bool> m_fieldsUpdated;
 };
 
 } // namespace qb
