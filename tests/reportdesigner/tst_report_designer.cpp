@@ -2,6 +2,7 @@
 // damaged one with the reader's reason, editing with the mouse on the view and through the
 // inspector, undo back to the same file, the questions before unsaved changes are lost,
 // the memo editor's check and the help.
+#include "db/TTable.h"
 #include "reportdesigner/DesignEdits.h"
 #include "reportdesigner/DesignScene.h"
 #include "reportdesigner/MemoCheck.h"
@@ -114,6 +115,7 @@ private slots:
     void memoCheckNamesTheFault_data();
     void memoCheckNamesTheFault();
     void memoEditorInsertsNames();
+    void dataSetFieldsAreListed();
     void helpOpensTheExpressionsDocument();
 };
 
@@ -128,6 +130,8 @@ void TestReportDesigner::openThenSaveKeepsTheReport()
     QVERIFY(designer.openFile(path));
     QCOMPARE(designer.document()->design(), original);
     QVERIFY(!designer.document()->isModified());
+    designer.show();
+    saveScreenshot(designer, QStringLiteral("report-designer-objects.png"));
     QFile::remove(path);   // the save must write the file again, not leave the old one
     QVERIFY(designer.save());
     QVERIFY(designer.wasSaved());
@@ -437,6 +441,22 @@ void TestReportDesigner::memoEditorInsertsNames()
     QVERIFY(dialogs.lastRequest().text.contains(QStringLiteral("línea 1")));
     QCOMPARE(editor.memText->textCursor().position(), checkMemoText(editor.text()).position);
     QVERIFY(editor.memText->textCursor().position() > 30);
+    editor.show();
+    saveScreenshot(editor, QStringLiteral("memo-editor.png"));
+}
+
+void TestReportDesigner::dataSetFieldsAreListed()
+{
+    QTemporaryDir dir;
+    TTable table;
+    table.setDatabaseName(dir.path());
+    table.setTableName(QStringLiteral("CLIENTES.DBF"));
+    table.CreateTable({{"NOMBRE", ftString, 20, 0, false, {}}, {"SALDO", ftFloat, 10, 2, false, {}}});
+    table.Open();
+    TfrmReportDesigner designer;
+    QVERIFY(designer.fieldNames().isEmpty());   // no data set bound
+    designer.setDataSet(&table);
+    QCOMPARE(designer.fieldNames(), (QStringList{"NOMBRE", "SALDO"}));
 }
 
 void TestReportDesigner::helpOpensTheExpressionsDocument()
