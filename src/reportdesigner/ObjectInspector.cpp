@@ -34,8 +34,9 @@ void ObjectInspector::showTarget(const QString& name)
 
 void ObjectInspector::refresh()
 {
+    // A target that is gone (undone) leaves the page's rows.
+    if (!m_document->design().findObject(m_target) && !m_document->design().findBand(m_target)) m_target.clear();
     const QList<PropertyRow> rows = propertiesOf(m_document->design(), m_target);
-    if (rows.isEmpty()) m_target.clear();
     m_filling = true;
     grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
@@ -60,7 +61,6 @@ void ObjectInspector::cellEdited(QTableWidgetItem* item)
 
 bool ObjectInspector::setValue(const QString& key, const QString& value)
 {
-    if (m_target.isEmpty()) return false;
     QString error;
     reports::ReportDesign changed = m_document->design();
     if (!setDesignProperty(changed, m_target, key, value, error)) {

@@ -1,5 +1,5 @@
-// The object inspector: a two-column grid (property, value) of the selected object or the
-// current band. An edited value goes to the design through the undo stack; a refused one
+// The object inspector: a two-column grid (property, value) of the selected object, the
+// current band or, with neither, the page. An edited value goes to the design through the undo stack; a refused one
 // is reported through the dialog seam and the grid shows the stored value again.
 #pragma once
 
@@ -17,7 +17,7 @@ class ObjectInspector : public QWidget {
 public:
     explicit ObjectInspector(ReportDocument* document, QWidget* parent = nullptr);
 
-    // Shows the properties of the object or band `name` (empty: nothing).
+    // Shows the properties of the object or band `name` (empty: the page).
     void showTarget(const QString& name);
     const QString& target() const { return m_target; }
     // Sets a property as if typed in its row; false when refused (the message was shown).

@@ -2,6 +2,7 @@
 // colours as #AARRGGBB or "ninguno", alignments and band kinds by their Spanish names.
 #include "reportdesigner/ObjectProperties.h"
 #include "reportdesigner/DesignEdits.h"
+#include "reports/Expression.h"
 
 #include <cmath>
 
@@ -54,6 +55,19 @@ int toChoice(const QString& text, const QStringList& choices)
     if (i < 0) throw QStringLiteral("Escriba uno de: %1.").arg(choices.join(QStringLiteral(", ")));
     return i;
 }
+// An expression field (print-if, group condition, the data of a bar code or check box)
+// must parse; empty is allowed.
+QString checkedExpression(const QString& text)
+{
+    if (text.trimmed().isEmpty()) return text;
+    try {
+        Expression::parse(text);
+    } catch (const ExprError& e) {
+        throw QStringLiteral("Error en la posición %1 de la expresión: %2").arg(qMax(0, e.position()) + 1).arg(e.message());
+    }
+    return text;
+}
+
 void checkName(const ReportDesign& d, const QString& current, const QString& wanted)
 {
     const QString n = wanted.trimmed();
@@ -127,6 +141,37 @@ QList<PropertyRow> bandRows(const ReportBand& b)
     return rows;
 }
 
+QList<PropertyRow> pageRows(const PageDesign& p)
+{
+    return {
+        {QStringLiteral("paper"), QStringLiteral("Papel"), p.paper},
+        {QStringLiteral("pageWidth"), QStringLiteral("Ancho del papel (mm)"), num(p.width)},
+        {QStringLiteral("pageHeight"), QStringLiteral("Alto del papel (mm)"), num(p.height)},
+        {QStringLiteral("landscape"), QStringLiteral("Apaisado"), yesNo(p.landscape)},
+        {QStringLiteral("marginLeft"), QStringLiteral("Margen izquierdo (mm)"), num(p.marginLeft)},
+        {QStringLiteral("marginTop"), QStringLiteral("Margen superior (mm)"), num(p.marginTop)},
+        {QStringLiteral("marginRight"), QStringLiteral("Margen derecho (mm)"), num(p.marginRight)},
+        {QStringLiteral("marginBottom"), QStringLiteral("Margen inferior (mm)"), num(p.marginBottom)},
+    };
+}
+
+void setPage(PageDesign& p, const QString& key, const QString& v)
+{
+    if (key == u"paper") p.paper = v.trimmed();
+    else if (key == u"pageWidth") p.width = toNumber(v, 10, 2000);
+    else if (key == u"pageHeight") p.height = toNumber(v, 10, 2000);
+    else if (key == u"landscape") p.landscape = toBool(v);
+    else if (key == u"marginLeft") p.marginLeft = toNumber(v, 0, 500);
+    else if (key == u"marginTop") p.marginTop = toNumber(v, 0, 500);
+    else if (key == u"marginRight") p.marginRight = toNumber(v, 0, 500);
+    else if (key == u"marginBottom") p.marginBottom = toNumber(v, 0, 500);
+    else throw QStringLiteral("Propiedad desconocida: %1.").arg(key);
+    // The file reader's rule: the margins leave room on the sheet either way round.
+    const double side = qMin(p.width, p.height);
+    if (p.marginLeft + p.marginRight >= side || p.marginTop + p.marginBottom >= side)
+        throw QStringLiteral("Los márgenes no dejan espacio en el papel.");
+}
+
 void setObject(const ReportDesign& d, ReportObject& o, const QString& key, const QString& v)
 {
     if (key == u"name") {
@@ -136,7 +181,7 @@ void setObject(const ReportDesign& d, ReportObject& o, const QString& key, const
     else if (key == u"y") o.rect.moveTop(toNumber(v, 0, 2000));
     else if (key == u"width") o.rect.setWidth(toNumber(v, 0, 2000));
     else if (key == u"height") o.rect.setHeight(toNumber(v, 0, 2000));
-    else if (key == u"text") o.text = v;
+    else if (key == u"text") o.text = o.kind == ObjectKind::Memo ? v : checkedExpression(v);
     else if (key == u"fontFamily") {
         if (v.trimmed().isEmpty()) throw QStringLiteral("Escriba el nombre de la letra.");
         o.font.family = v.trimmed();
@@ -162,7 +207,7 @@ void setObject(const ReportDesign& d, ReportObject& o, const QString& key, const
     else if (key == u"pictureFile") o.pictureFile = v.trimmed();
     else if (key == u"keepAspect") o.keepAspect = toBool(v);
     else if (key == u"barcodeType") o.barcodeType = int(toNumber(v, 1, 200));
-    else if (key == u"printIf") o.printIf = v;
+    else if (key == u"printIf") o.printIf = checkedExpression(v);
     else throw QStringLiteral("Propiedad desconocida: %1.").arg(key);
 }
 
@@ -178,13 +223,13 @@ void setBand(ReportDesign& d, ReportBand& b, const QString& key, const QString& 
     } else if (key == u"height") b.height = toNumber(v, 0, 2000);
     else if (key == u"dataLink") b.dataLink = v.trimmed();
     else if (key == u"currentOnly") b.range = toBool(v) ? DataRange::Current : DataRange::All;
-    else if (key == u"condition") b.condition = v;
+    else if (key == u"condition") b.condition = checkedExpression(v);
     else if (key == u"group") {
         const ReportBand* h = d.findBand(v.trimmed());
         if (!h || h->kind != BandKind::GroupHeader) throw QStringLiteral("%1 no es un encabezado de grupo.").arg(v.trimmed());
         b.group = h->name;
     } else if (key == u"stretch") b.stretch = toBool(v);
-    else if (key == u"printIf") b.printIf = v;
+    else if (key == u"printIf") b.printIf = checkedExpression(v);
     else throw QStringLiteral("Propiedad desconocida: %1.").arg(key);
 }
 
@@ -194,6 +239,7 @@ QList<PropertyRow> propertiesOf(const ReportDesign& design, const QString& name)
 {
     if (const ReportObject* o = design.findObject(name)) return objectRows(*o);
     if (const ReportBand* b = design.findBand(name)) return bandRows(*b);
+    if (name.isEmpty()) return pageRows(design.page);
     return {};
 }
 
@@ -203,6 +249,7 @@ bool setDesignProperty(ReportDesign& design, const QString& name, const QString&
     try {
         if (ReportObject* o = changed.findObject(name)) setObject(changed, *o, key, value);
         else if (ReportBand* b = changed.findBand(name)) setBand(changed, *b, key, value);
+        else if (name.isEmpty()) setPage(changed.page, key, value);
         else throw QStringLiteral("No existe el objeto %1.").arg(name);
     } catch (const QString& why) {
         error = why;

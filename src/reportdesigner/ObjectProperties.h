@@ -1,4 +1,4 @@
-// The properties the inspector lists for an object or a band, as text, and their setting
+// The properties the inspector lists for an object, a band or the page, as text, and their setting
 // from text with the value checked first. Names stay unique in the report; a refused
 // value leaves the design unchanged and answers a message saying why.
 #pragma once
@@ -16,9 +16,11 @@ struct PropertyRow {
     QString value;     // the value as text
 };
 
-// Rows of the object `name`, or of the band `name` when no object has that name.
+// Rows of the object `name`, of the band `name` when no object has that name, or of the
+// page when `name` is empty.
 QList<PropertyRow> propertiesOf(const reports::ReportDesign& design, const QString& name);
-// Sets `key` of the object or band `name` from `value`; false with `error` set.
+// Sets `key` of the object, band or page (`name` empty) from `value`; false with `error`
+// set. Expressions (print-if, group condition, bar code data) must parse.
 bool setDesignProperty(reports::ReportDesign& design, const QString& name, const QString& key, const QString& value,
                  QString& error);
 

@@ -299,6 +299,12 @@ void TestReportDesigner::propertyValues_data()
     QTest::newRow("empty name") << "memTitulo" << "name" << " " << "vacío" << false;
     QTest::newRow("band height") << "Datos" << "height" << "7.5" << "7.5" << true;
     QTest::newRow("data link") << "Datos" << "dataLink" << "CLIENTES" << "CLIENTES" << true;
+    QTest::newRow("print-if parses") << "Datos" << "printIf" << "SALDO > 0" << "SALDO > 0" << true;
+    QTest::newRow("print-if syntax") << "Datos" << "printIf" << "SALDO > " << "posición 9" << false;
+    QTest::newRow("object print-if syntax") << "memTitulo" << "printIf" << "(1" << "Falta ')'" << false;
+    QTest::newRow("page landscape") << "" << "landscape" << "Sí" << "Sí" << true;
+    QTest::newRow("page margins") << "" << "marginLeft" << "25" << "25" << true;
+    QTest::newRow("margins past the sheet") << "" << "marginRight" << "200" << "no dejan espacio" << false;
 }
 
 void TestReportDesigner::propertyValues()
