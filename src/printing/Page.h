@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -57,6 +58,19 @@ struct BarsItem {
 
 using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, BarsItem>;
 
+// Counts the Page objects alive, so tests can check that long jobs keep few in memory.
+class PageLiveCount {
+public:
+    PageLiveCount() noexcept { ++s_alive; }
+    PageLiveCount(const PageLiveCount&) noexcept { ++s_alive; }
+    PageLiveCount& operator=(const PageLiveCount&) noexcept { return *this; }
+    ~PageLiveCount() { --s_alive; }
+    static int alive() noexcept { return s_alive.load(); }
+
+private:
+    static inline std::atomic<int> s_alive{0};
+};
+
 struct Page {
     // In a text, stands for the number of pages of the job, known only when the job ends.
     static constexpr QChar TotalPagesMark = QChar(0xE000);
@@ -68,6 +82,9 @@ struct Page {
     // the count known when written; a page read back while it was unknown gets a counter of
     // 0 that whoever knows the final count sets (a spool once its job has ended).
     std::shared_ptr<int> totalPages;
+    PageLiveCount liveCount;   // Page::alive() pages exist now
+
+    static int alive() noexcept { return PageLiveCount::alive(); }
 
     // A text with the mark replaced by the count ("?" while unknown).
     QString resolvedText(const QString& text) const;

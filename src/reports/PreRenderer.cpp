@@ -4,6 +4,7 @@
 // close each page, and TOTALPAGES is filled in when the last page is done.
 #include "reports/PreRenderer.h"
 #include "db/TDataSet.h"
+#include "printing/LiveSpool.h"
 #include "printing/PrintError.h"
 #include "printing/TextMetrics.h"
 #include "reports/BandLayout.h"
@@ -319,11 +320,15 @@ public:
         endPage();
         restoreLink();
         if (m_total) *m_total = m_pageNo;
-        for (Page& page : m_held) {
-            resolveTotals(page);
-            m_sink.addPage(std::move(page));
+        // Held pages are played back with the count written in.
+        if (m_held) {
+            for (int i = 0; i < m_held->pageCount(); ++i) {
+                Page page = m_held->page(i);
+                resolveTotals(page);
+                m_sink.addPage(std::move(page));
+            }
+            m_held.reset();
         }
-        m_held.clear();
         m_sink.endDocument();
         m_documentOpen = false;
     }
@@ -331,6 +336,7 @@ public:
     void abort()
     {
         restoreLink();
+        m_held.reset();
         if (m_documentOpen) m_sink.abortDocument();
         m_documentOpen = false;
     }
@@ -382,9 +388,20 @@ public:
         m_inPageFooter = false;
         m_pageOpen = false;
         ++r.m_pagesDone;
-        if (m_total && !r.m_deliverAsMade) m_held.push_back(std::move(m_page));
+        if (m_total && !r.m_deliverAsMade) hold(std::move(m_page));
         else m_sink.addPage(std::move(m_page));
         m_page = Page();
+    }
+
+    // A page waiting for the page count: the first few hundred stay in memory, later ones go
+    // to a temporary file, so a long run keeps its memory flat.
+    void hold(Page&& page)
+    {
+        if (!m_held) {
+            m_held = std::make_unique<LiveSpool>();
+            m_held->beginDocument(m_setup);
+        }
+        m_held->addPage(std::move(page));
     }
 
     int bottomLimit() const { return m_setup.pageHeight() - m_footerHeight; }
@@ -615,7 +632,7 @@ public:
     int m_footerHeight = 0;
     bool m_usesTotal = false;
     std::shared_ptr<int> m_total;
-    std::vector<Page> m_held;
+    std::unique_ptr<LiveSpool> m_held;   // pages waiting for the page count
     int m_variableDepth = 0;
     QString m_bandName, m_objectName, m_exprText;
 };

@@ -48,8 +48,9 @@ public:
     void setLocale(const QLocale& locale) { m_locale = locale; }
     // Folder against which relative picture files are resolved.
     void setBaseFolder(const QString& folder) { m_baseFolder = folder; }
-    // When TOTALPAGES is used, pages are kept until the count is known unless the sink
-    // repaints (a preview): then they go out at once and show the count once it is set.
+    // When TOTALPAGES is used, pages are kept until the count is known (past the first few
+    // hundred in a temporary file) unless the sink repaints (a preview): then they go out at
+    // once and show the count once it is set.
     void setDeliverPagesAsMade(bool asMade) { m_deliverAsMade = asMade; }
     // Records handled per step().
     void setSliceSize(int records) { m_sliceSize = qMax(1, records); }

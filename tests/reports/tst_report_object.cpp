@@ -1,14 +1,18 @@
 // The report object: a failed load keeps the loaded report and its name, a user function
 // evaluates its argument texts in the running record's context, a failing printer makes
 // the print answer false with the printer's message and nothing printed, and the
-// producer form of a run raises the run's error.
+// producer form of a run raises the run's error; a print of thousands of pages that shows
+// the page count keeps few pages in memory and prints the right count on its first and last.
 #include "db/TQuery.h"
 #include "printing/PageRecorder.h"
 #include "printing/PrintError.h"
+#include "printing/PrinterSink.h"
 #include "reports/Report.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportProducer.h"
 
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +25,25 @@ namespace {
 class RefusingPrinter : public PageRecorder {
 public:
     void endDocument() override { throw PrintError("La impresora rechazó el trabajo"); }
+};
+
+// Passes pages to a printer and notes the most pages alive in the program at any handover.
+class ResidentPagesProbe : public PageSink {
+public:
+    explicit ResidentPagesProbe(PageSink& target) : m_target(target) {}
+    PageSetup pageSetup(bool landscape) const override { return m_target.pageSetup(landscape); }
+    void beginDocument(const PageSetup& setup) override { m_target.beginDocument(setup); }
+    void addPage(Page&& page) override
+    {
+        peak = qMax(peak, Page::alive());
+        m_target.addPage(std::move(page));
+    }
+    void endDocument() override { m_target.endDocument(); }
+    void abortDocument() override { m_target.abortDocument(); }
+    int peak = 0;
+
+private:
+    PageSink& m_target;
 };
 
 ReportDesign listing(const QString& dataText)
@@ -45,6 +68,7 @@ private slots:
     void failedLoadKeepsTheLoadedReport();
     void userFunctionEvaluatesInTheCallersRecord();
     void failedPrintAnswersFalse();
+    void longPrintWithPageCountKeepsPagesOnDisk();
 
 private:
     QTemporaryDir m_dir;
@@ -122,6 +146,40 @@ void TestReportObject::failedPrintAnswersFalse()
         QVERIFY2(e.message().contains("objeto memDato, expresión \"[1 div 0]\", registro 1: División por cero"), qPrintable(e.message()));
     }
     QCOMPARE(rec.state(), PageRecorder::State::Aborted);
+}
+
+void TestReportObject::longPrintWithPageCountKeepsPagesOnDisk()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QFAIL("pdftotext (poppler-utils) is not installed");
+    TQuery q;   // 26 x 77 = 2,002 records, one a page
+    q.setDatabaseName(m_dir.path());
+    q.SQL().append("SELECT a.PRODUCTNAM, b.PRODUCTID FROM dbase_31.dbf a, dbase_31.dbf b WHERE a.PRODUCTID <= 26");
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2002);
+    ReportDesign d = listing("[PRODUCTNAM] [PRODUCTID]");
+    d.findBand("Datos")->height = 200;
+    Report report;
+    report.setDesign(d);
+    report.BindDataSet(&q);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_dir.filePath("LARGO.pdf");
+    printer.setOutputFileName(pdf);
+    PrinterSink sink(printer);
+    ResidentPagesProbe probe(sink);
+    QVERIFY2(report.PrintReport(probe), qPrintable(report.lastError()));
+    QCOMPARE(sink.pagesPrinted(), 2002);
+    QVERIFY2(probe.peak <= 400, qPrintable(QString::number(probe.peak)));
+    QVERIFY(Page::alive() <= 2);
+
+    for (const int page : {1, 2002}) {
+        QProcess text;
+        text.start("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains(QString("Pag. %1 de 2002").arg(page)), qPrintable(out));
+    }
 }
 
 QTEST_MAIN(TestReportObject)
