@@ -24,10 +24,12 @@ QRectF ObjectItem::boundingRect() const
 void ObjectItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF& r = m_object.rect;
-    const bool drawn = paintDesignObject(*p, m_object, m_baseFolder);
-    if (!drawn) {
-        p->fillRect(r, QColor(0xff, 0xe0, 0xe0));
+    if (!m_laidOut) {
+        m_page = layoutDesignObject(m_object, m_baseFolder);
+        m_laidOut = true;
     }
+    if (m_page) paintDesignPage(*p, *m_page);
+    else p->fillRect(r, QColor(0xff, 0xe0, 0xe0));   // the engine refused to draw it
     // The bounds of objects that show no outline of their own.
     const bool outlined = m_object.frame.any() || m_object.kind == reports::ObjectKind::Line ||
                           ((m_object.kind == reports::ObjectKind::Rectangle || m_object.kind == reports::ObjectKind::Ellipse ||

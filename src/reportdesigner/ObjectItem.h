@@ -2,9 +2,11 @@
 // outline for its bounds and, when selected, its eight resize handles.
 #pragma once
 
+#include "printing/Page.h"
 #include "reports/ReportModel.h"
 
 #include <QGraphicsItem>
+#include <optional>
 
 namespace qb::reportdesigner {
 
@@ -22,6 +24,9 @@ private:
     QString m_baseFolder;
     bool m_selected;
     double m_handleSize;
+    // Laid out on the first paint and kept for later ones (scrolling, zoom).
+    bool m_laidOut = false;
+    std::optional<Page> m_page;
 };
 
 } // namespace qb::reportdesigner

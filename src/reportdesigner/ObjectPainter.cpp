@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-bool paintDesignObject(QPainter& painter, const ReportObject& object, const QString& baseFolder)
+std::optional<Page> layoutDesignObject(const ReportObject& object, const QString& baseFolder)
 {
     ReportBand band;
     band.height = 0;
@@ -54,13 +54,17 @@ bool paintDesignObject(QPainter& painter, const ReportObject& object, const QStr
     try {
         BandLayout::place(layout.layout(compiled, values), page, 0);
     } catch (const ExprError&) {
-        return false;
+        return std::nullopt;
     }
+    return page;
+}
+
+void paintDesignPage(QPainter& painter, const Page& page)
+{
     painter.save();
     painter.scale(0.1, 0.1);
     renderPage(painter, page, 254.0);
     painter.restore();
-    return true;
 }
 
 } // namespace qb::reportdesigner

@@ -4,16 +4,20 @@
 // a checked box. Painter units are millimetres with the origin at the band's top-left.
 #pragma once
 
+#include "printing/Page.h"
 #include "reports/ReportModel.h"
 
 #include <QString>
+#include <optional>
 
 class QPainter;
 
 namespace qb::reportdesigner {
 
-// False when the engine could not draw it (a bar code type refusing the sample): the
-// caller then marks the object as it likes.
-bool paintDesignObject(QPainter& painter, const reports::ReportObject& object, const QString& baseFolder);
+// The object laid out as floor primitives (1/300 inch from the band's top-left); nothing
+// when the engine cannot draw it (a bar code type refusing the sample).
+std::optional<Page> layoutDesignObject(const reports::ReportObject& object, const QString& baseFolder);
+// Paints a laid-out object on a painter in millimetres.
+void paintDesignPage(QPainter& painter, const Page& page);
 
 } // namespace qb::reportdesigner

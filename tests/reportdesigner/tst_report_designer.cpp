@@ -104,6 +104,7 @@ private slots:
     void openThenSaveKeepsTheReport();
     void damagedFileOpensNothing_data();
     void damagedFileOpensNothing();
+    void unsupportedObjectsAreNamed();
     void mouseEditsUndoBackToTheSameFile();
     void bandsGoWhereTheyPrint();
     void propertyValues_data();
@@ -173,6 +174,28 @@ void TestReportDesigner::damagedFileOpensNothing()
     const QString shown = dialogs.lastRequest().text;
     QVERIFY2(shown.contains(path) && shown.contains(reason), qPrintable(shown));
     QCOMPARE(bytesOf(path), content);   // the file is left as it was
+}
+
+void TestReportDesigner::unsupportedObjectsAreNamed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grafico.frf"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<report format=\"quillbrook-report\" version=\"1\">\n"
+                " <band kind=\"MasterData\" name=\"Datos\" height=\"30\">\n"
+                "  <object kind=\"Chart\" name=\"grfVentas\" x=\"0\" y=\"0\" width=\"50\" height=\"25\"/>\n"
+                "  <object kind=\"Memo\" name=\"memNombre\" x=\"60\" y=\"0\" width=\"50\" height=\"5\"/>\n"
+                " </band>\n</report>\n");
+    }
+    ScriptedDialogService dialogs;
+    dialogs.answerButton(QMessageBox::Ok);
+    TfrmReportDesigner designer;
+    QVERIFY(designer.openFile(path));   // opens, with a warning naming what it leaves out
+    QCOMPARE(dialogs.lastRequest().icon, QMessageBox::Warning);
+    QVERIFY2(dialogs.lastRequest().text.contains(QStringLiteral("grfVentas (Chart)")), qPrintable(dialogs.lastRequest().text));
+    QVERIFY(designer.document()->design().findObject(QStringLiteral("memNombre")));
 }
 
 void TestReportDesigner::mouseEditsUndoBackToTheSameFile()
