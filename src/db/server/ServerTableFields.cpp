@@ -5,8 +5,6 @@
 
 #include "db/EDBEngineError.h"
 
-#include <algorithm>
-
 namespace qb {
 
 namespace {
@@ -21,7 +19,12 @@ void ServerTableDriver::updateFields(qint64 phys, const RecordValues& values, co
     if (phys < 0 || phys >= physicalCount()) throw EDBEngineError(QStringLiteral("Registro fuera de rango"));
     std::vector<bool> fields(size_t(m_defs.size()), false);
     for (int f = 0; f < m_defs.size() && f < values.size(); ++f) fields[size_t(f)] = written(changed, f);
-    if (std::find(fields.begin(), fields.end(), true) == fields.end()) return;
+    // A row whose written fields already hold their values is left alone.
+    const RecordValues& old = row(phys);
+    bool differs = false;
+    for (int f = 0; f < m_defs.size() && f < old.size() && !differs; ++f)
+        differs = fields[size_t(f)] && (old[f] != values[f] || old[f].isNull() != values[f].isNull());
+    if (!differs) return;
     if (!m_fieldsUpdate || fields != m_fieldsUpdated) {
         QStringList sets;
         for (int f = 0; f < m_defs.size(); ++f)
