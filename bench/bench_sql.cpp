@@ -110,6 +110,10 @@ int main(int argc, char** argv)
             {"group by CIUDAD, count, sum",
              "SELECT CIUDAD, COUNT(*), SUM(SALDO) FROM BENCH GROUP BY CIUDAD",
              "SELECT CIUDAD, COUNT(*), SUM(SALDO) FROM BENCH.DBF GROUP BY CIUDAD", -1},
+            // The same with texts compared byte by byte: what the Spanish collation costs.
+            {"group by CIUDAD in byte order",
+             "SELECT CIUDAD, COUNT(*), SUM(SALDO) FROM BENCH GROUP BY CIUDAD",
+             "SELECT CIUDAD, COUNT(*), SUM(SALDO) FROM BENCH.DBF GROUP BY CIUDAD COLLATE BINARY", -1},
             {"count with a WHERE on two columns",
              "SELECT COUNT(*) FROM BENCH WHERE CIUDAD = 'Quito' AND CUPO > 25000",
              "SELECT COUNT(*) FROM BENCH.DBF WHERE CIUDAD = 'Quito' AND CUPO > 25000", -1},

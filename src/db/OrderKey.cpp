@@ -1,6 +1,7 @@
 // Order-preserving byte encodings of field values.
 #include "db/OrderKey.h"
 
+#include "db/SpanishCollation.h"
 #include "db/ValueText.h"
 
 #include <QDate>
@@ -45,32 +46,7 @@ void appendOrderKey(std::string& key, const QVariant& value, TFieldType type, bo
             const QString s = isBinaryType(type) ? QString::fromLatin1(value.toByteArray()) : value.toString();
             qsizetype n = s.size();
             while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-            const QChar* c = s.constData();
-            for (qsizetype i = 0; i < n; ++i) {
-                // Folded code point, written as UTF-8 so that byte order is code point order.
-                char32_t u = foldedChar(c[i].unicode());
-                if (QChar::isHighSurrogate(u) && i + 1 < n && c[i + 1].isLowSurrogate()) {
-                    u = QChar::surrogateToUcs4(char16_t(u), c[i + 1].unicode());
-                    ++i;
-                }
-                if (u < 0x80) {
-                    if (u <= 1) { key.push_back('\x01'); key.push_back(char(u + 1)); }
-                    else key.push_back(char(u));
-                } else if (u < 0x800) {
-                    key.push_back(char(0xC0 | (u >> 6)));
-                    key.push_back(char(0x80 | (u & 0x3F)));
-                } else if (u < 0x10000) {
-                    key.push_back(char(0xE0 | (u >> 12)));
-                    key.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-                    key.push_back(char(0x80 | (u & 0x3F)));
-                } else {
-                    key.push_back(char(0xF0 | (u >> 18)));
-                    key.push_back(char(0x80 | ((u >> 12) & 0x3F)));
-                    key.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-                    key.push_back(char(0x80 | (u & 0x3F)));
-                }
-            }
-            key.push_back('\x00');
+            appendSpanishKey(key, QStringView(s).first(n));
         }
     }
     if (descending)

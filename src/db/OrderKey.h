@@ -1,6 +1,6 @@
 // Byte-comparable sort keys for secondary orders: each value is encoded so that memcmp of
-// two keys orders them as the index does (nulls first, texts folded for case and accents,
-// numbers and dates by value).
+// two keys orders them as the index does (nulls first, texts in Spanish alphabetical order
+// folded for case and accents with ñ after n, numbers and dates by value).
 #pragma once
 
 #include "db/FieldType.h"

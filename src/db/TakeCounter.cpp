@@ -84,17 +84,26 @@ qint64 TakeCounter(const QString& databaseName, const QString& name)
 {
     const QString key = name.trimmed().toUpper();
     const std::unique_ptr<Database> db = Database::forName(databaseName);
+    const auto missing = [&] {
+        return EDBEngineError(QStringLiteral("No existe la tabla de consecutivos \"%1\" en la base de datos [%2]")
+                                  .arg(kTable, databaseName.isEmpty() ? db->folder() : databaseName));
+    };
+    if (db->isServer()) {
+        // The server's catalogue is asked only after a failure: while another taker
+        // commits, SQLite may refuse that question for a moment.
+        std::unique_ptr<ServerConnection> c = Session().connect(databaseName);
+        try {
+            return takeOnServer(*c, key);
+        } catch (const EDBEngineError&) {
+            if (!db->tableExists(kTable)) throw missing();
+            throw;
+        }
+    }
     // On a folder the table's file may be of any format the SQL of a folder reads.
     QString table = kTable;
     for (const char* ext : {".dbf", ".db", ".txt"})
-        if (!db->isServer() && !db->tableExists(table)) table = kTable + QLatin1String(ext);
-    if (!db->tableExists(table))
-        throw EDBEngineError(QStringLiteral("No existe la tabla de consecutivos \"%1\" en la base de datos [%2]")
-                                 .arg(kTable, databaseName.isEmpty() ? db->folder() : databaseName));
-    if (db->isServer()) {
-        std::unique_ptr<ServerConnection> c = Session().connect(databaseName);
-        return takeOnServer(*c, key);
-    }
+        if (!db->tableExists(table)) table = kTable + QLatin1String(ext);
+    if (!db->tableExists(table)) throw missing();
     return takeOnFolder(databaseName, db->tablePath(table), key);
 }
 

@@ -167,7 +167,7 @@ void TestSqlDbfValues::textFilters_data()
         QTest::newRow(qPrintable(name + QStringLiteral(": two checks, one on a prefix field")))
             << cp << QStringLiteral("SELECT K FROM X WHERE C = 'Pér' AND T = 'Pérez'") << QStringLiteral("0");
         QTest::newRow(qPrintable(name + QStringLiteral(": order by accented text")))
-            << cp << QStringLiteral("SELECT C FROM X WHERE K IN (0, 4, 2) ORDER BY T DESC") << QStringLiteral("Ñan;sol;Pér");
+            << cp << QStringLiteral("SELECT C FROM X WHERE K IN (0, 4, 2) ORDER BY T DESC") << QStringLiteral("sol;Pér;Ñan");
         QTest::newRow(qPrintable(name + QStringLiteral(": dates, damaged ones null")))
             << cp << QStringLiteral("SELECT K, D FROM X WHERE K >= 7 ORDER BY K") << QStringLiteral("7|2016-06-30;8|;9|");
         QTest::newRow(qPrintable(name + QStringLiteral(": numbers, a decimal comma, nulls")))

@@ -73,6 +73,7 @@ SqlSession::SqlSession(const QString& folder, int codePage) : m_folder(folder), 
     }
     registerTableModule(m_db, this);
     registerDateCollation(m_db);
+    registerTextCollation(m_db);
     static int upperTag = 1;
     sqlite3_create_function(m_db, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, caseFunction, nullptr, nullptr);
     sqlite3_create_function(m_db, "LOWER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, caseFunction, nullptr, nullptr);

@@ -1,6 +1,7 @@
 // Value mapping between the drivers and SQLite (see SqlTypes.h).
 #include "db/sql/SqlTypes.h"
 
+#include "db/SpanishCollation.h"
 #include "db/ValueText.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ QString declaredType(const FieldDef& def)
     if (isNumericType(t)) return QStringLiteral("REAL");
     if (t == ftDate || t == ftDateTime || t == ftTimeStamp) return QStringLiteral("TEXT COLLATE QBDATE");
     if (isBinaryType(t)) return QStringLiteral("BLOB");
-    return QStringLiteral("TEXT");
+    return QStringLiteral("TEXT COLLATE ES");
 }
 
 static void resultText(sqlite3_context* ctx, const QString& s)
@@ -272,6 +273,48 @@ int compareDates(void*, int n1, const void* p1, int n2, const void* p2)
 void registerDateCollation(sqlite3* db)
 {
     sqlite3_create_collation(db, "QBDATE", SQLITE_UTF8, nullptr, compareDates);
+}
+
+namespace {
+
+int compareTexts(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareSpanish(static_cast<const char*>(p1), n1, static_cast<const char*>(p2), n2);
+}
+
+// like(pattern, text [, escape]) as SQLite calls it for `text LIKE pattern [ESCAPE e]`.
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    char32_t escape = 0;
+    if (argc == 3) {
+        const QString e = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])), sqlite3_value_bytes(argv[2]));
+        const QList<uint> cps = e.toUcs4();
+        if (cps.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE debe ser un solo carácter", -1);
+            return;
+        }
+        escape = cps.first();
+    }
+    const char* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int np = sqlite3_value_bytes(argv[0]);
+    if (np > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "el patrón de LIKE es demasiado largo", -1);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int nt = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, likeSpanish(pattern, np, text, nt, escape) ? 1 : 0);
+}
+
+} // namespace
+
+void registerTextCollation(sqlite3* db)
+{
+    sqlite3_create_collation(db, "ES", SQLITE_UTF8, nullptr, compareTexts);
+    for (int args : {2, 3})
+        sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr);
 }
 
 } // namespace qb::sql

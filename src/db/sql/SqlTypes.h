@@ -1,7 +1,8 @@
 // How engine values are shown to SQLite and taken back: integers and Booleans (1/0) as
 // INTEGER, other numbers as REAL, texts and memos as TEXT, binary data as BLOB, dates as
 // ISO text 'yyyy-mm-dd' (times 'hh:mm:ss', date-times 'yyyy-mm-dd hh:mm:ss') compared
-// through the QBDATE collation, which also reads 'mm/dd/yyyy' literals.
+// through the QBDATE collation, which also reads 'mm/dd/yyyy' literals; texts compare
+// through the ES collation (Spanish alphabetical order, only identical texts equal).
 #pragma once
 
 #include "db/TableDriver.h"
@@ -11,7 +12,7 @@
 
 namespace qb::sql {
 
-// Column declaration inside the virtual table's CREATE TABLE ("INTEGER", "TEXT COLLATE QBDATE" ...).
+// Column declaration inside the virtual table's CREATE TABLE ("INTEGER", "TEXT COLLATE ES", "TEXT COLLATE QBDATE" ...).
 QString declaredType(const FieldDef& def);
 // Hands a driver value to SQLite as the result of xColumn.
 void setResult(sqlite3_context* ctx, const QVariant& value, TFieldType type);
@@ -27,5 +28,8 @@ QDateTime parseSqlDateTime(const QString& text);
 QString normalizedDateText(const QString& text);
 // Registers the QBDATE collation on a connection.
 void registerDateCollation(sqlite3* db);
+// Registers the ES collation of text columns (Spanish alphabetical order, see
+// SpanishCollation.h) and LIKE matching letters without regard to case and accents.
+void registerTextCollation(sqlite3* db);
 
 } // namespace qb::sql

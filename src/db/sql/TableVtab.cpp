@@ -128,7 +128,9 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info)
         if (!c.usable || c.iColumn < 0 || c.iColumn >= vt->defs.size()) continue;
         const TFieldType t = vt->defs[c.iColumn].type;
         if (!checkable(t, c.op)) continue;
-        if (isStringType(t) && qstrcmp(sqlite3_vtab_collation(info, i), "BINARY") != 0) continue;
+        // ES equality is byte equality, so the byte check serves it too.
+        if (isStringType(t) && qstrcmp(sqlite3_vtab_collation(info, i), "BINARY") != 0 &&
+            qstrcmp(sqlite3_vtab_collation(info, i), "ES") != 0) continue;
         info->aConstraintUsage[i].argvIndex = ++arg;
         plan += QByteArray::number(c.iColumn) + ':' + QByteArray::number(c.op) + ';';
         rows /= c.op == SQLITE_INDEX_CONSTRAINT_EQ ? 10.0 : 3.0;
