@@ -4,6 +4,7 @@
 #include "db/EDBEngineError.h"
 #include "db/FileReplace.h"
 #include "db/ValueText.h"
+#include "db/sql/ChangeUndo.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,78 @@ static QStringList moveIntoPlace(QTemporaryDir& workDir, const QString& folder, 
     return produced;
 }
 
+// batAppend, all or nothing: table files keep a journal or copies of their files while the
+// records go in (put back on any failure or cancel), server tables one transaction.
+void TBatchMove::appendAll(qint64 rows)
+{
+    const bool destWasActive = Destination->Active();
+    if (!destWasActive) Destination->Open();
+    const QString destPath = Destination->FilePath();
+    const bool toText = isTextTablePath(destPath);
+    QVector<FieldDef> out;
+    for (int i = 0; i < Destination->FieldCount(); ++i) out << Destination->Fields(i)->Def();
+    TableDriver* d = Destination->Driver();
+    QString reason;
+    if (!d || !d->isWritable(&reason))
+        throw EDBEngineError(reason.isEmpty() ? QStringLiteral("No se puede escribir en la tabla %1").arg(Destination->TableName()) : reason);
+    const bool inFile = d->abilities().inFile && AllOrNothing;
+    sql::ChangeUndo undo;
+    bool transaction = false;
+    Destination->DisableControls();
+    try {
+        if (inFile) undo.begin(d->filePath(), d);
+        else if (AllOrNothing) transaction = d->beginTransaction();
+        for (qint64 r = 0; r < rows; ++r) {
+            const RecordValues values = convertRow(Source, r, out, r + 1, toText);
+            try {
+                Destination->Append();
+                for (int i = 0; i < values.size(); ++i)
+                    if (values[i].isValid()) Destination->setFieldValue(i, values[i]);
+                Destination->Post();
+            } catch (const EDBEngineError& e) {
+                throw EDBEngineError(QStringLiteral("Registro %1: %2").arg(r + 1).arg(e.message()));
+            }
+            ++m_moved;
+            if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))
+                throw EDBEngineError(QStringLiteral("Anexión cancelada"));
+        }
+        // The table may have read its file again meanwhile: its driver of now.
+        if (Destination->Driver() != d && !transaction) d = Destination->Driver();
+        if (d->bulkMode()) d->setBulkMode(false); // text tables write their lines now
+        if (transaction) d->commitTransaction();
+    } catch (...) {
+        QString problem;
+        try {
+            throw;
+        } catch (const EDBEngineError& e) {
+            problem = e.message();
+        } catch (const std::exception& e) {
+            problem = QString::fromLocal8Bit(e.what());
+        }
+        m_moved = 0;
+        if (Destination->State() == dsInsert) Destination->Cancel();
+        if (transaction) {
+            d->rollbackTransaction();
+        }
+        if (inFile && undo.active()) {
+            // The table is closed while its files are put back, then read again as stored.
+            Destination->Close();
+            const QStringList failed = undo.rollBack();
+            if (!failed.isEmpty())
+                problem += QStringLiteral("\nNo se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
+            if (destWasActive) Destination->Open();
+        } else if (destWasActive && Destination->Active()) {
+            Destination->Refresh();
+        }
+        Destination->EnableControls();
+        if (!destWasActive && Destination->Active()) Destination->Close();
+        throw EDBEngineError(problem);
+    }
+    undo.commit(d);
+    Destination->EnableControls();
+    if (!destWasActive) Destination->Close();
+}
+
 qint64 TBatchMove::Execute()
 {
     m_moved = 0;
@@ -115,6 +188,8 @@ qint64 TBatchMove::Execute()
         QVector<FieldDef> defs;
         for (int i = 0; i < Source->FieldCount(); ++i) defs << Source->Fields(i)->Def();
         const QString destPath = Destination->FilePath();
+        if (destPath.isEmpty()) // a server table: its database makes tables by statements only
+            Destination->CreateTable({});
         const QFileInfo destInfo(destPath);
         QTemporaryDir work(destInfo.absolutePath() + QStringLiteral("/.qb-copy-XXXXXX"));
         if (!work.isValid())
@@ -162,31 +237,7 @@ qint64 TBatchMove::Execute()
         }
         IndexDefs::removeAll(resolvePathCaseInsensitive(destPath));
     } else {
-        const bool destWasActive = Destination->Active();
-        if (!destWasActive) Destination->Open();
-        const bool toText = isTextTablePath(Destination->FilePath());
-        QVector<FieldDef> out;
-        for (int i = 0; i < Destination->FieldCount(); ++i) out << Destination->Fields(i)->Def();
-        Destination->DisableControls();
-        try {
-            for (qint64 r = 0; r < rows; ++r) {
-                const RecordValues values = convertRow(Source, r, out, r + 1, toText);
-                Destination->Append();
-                for (int i = 0; i < values.size(); ++i)
-                    if (values[i].isValid()) Destination->setFieldValue(i, values[i]);
-                Destination->Post();
-                ++m_moved;
-                if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))
-                    throw EDBEngineError(QStringLiteral("Anexión cancelada"));
-            }
-        } catch (...) {
-            Destination->Cancel();
-            Destination->EnableControls();
-            if (!destWasActive) Destination->Close();
-            throw;
-        }
-        Destination->EnableControls();
-        if (!destWasActive) Destination->Close();
+        appendAll(rows);
     }
     if (Source->Active() && mark != kNoBookmark && Source->BookmarkValid(mark))
         Source->GotoBookmark(mark);
