@@ -1,0 +1,182 @@
+// Values, column lists and line numbers of the import and the update (see TextImportValues.h).
+#include "transfer/TextImportValues.h"
+
+#include "db/FieldType.h"
+#include "transfer/TransferError.h"
+#include "util/DateText.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+namespace qb::transfer {
+
+namespace {
+
+QString withoutBlanks(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s)
+        if (!c.isSpace()) out += c;
+    return out.toUpper();
+}
+
+const FieldDef* findField(const QVector<FieldDef>& fields, const QString& name)
+{
+    const QString key = withoutBlanks(name);
+    for (const FieldDef& f : fields)
+        if (withoutBlanks(f.name) == key) return &f;
+    return nullptr;
+}
+
+// A number with at most one decimal mark ("," or ".") and no grouping.
+bool parseNumber(const QString& text, bool integer, QVariant* out)
+{
+    const QString t = text.trimmed();
+    int marks = 0;
+    int digits = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128) ++digits;
+        else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && i == 0) continue;
+        else if (c == QLatin1Char(',') || c == QLatin1Char('.')) ++marks;
+        else return false;
+    }
+    if (digits == 0 || marks > 1) return false;
+    QString plain = t;
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    if (marks == 0) {
+        const qint64 v = plain.toLongLong(&ok);
+        if (ok) {
+            *out = v;
+            return true;
+        }
+        if (integer) return false;
+    }
+    const double d = plain.toDouble(&ok);
+    if (!ok) return false;
+    if (integer) {
+        if (d != std::floor(d) || std::abs(d) > 9.0e15) return false;
+        *out = qint64(d);
+    } else {
+        *out = d;
+    }
+    return true;
+}
+
+} // namespace
+
+QVector<ImportColumn> parseColumnList(const QString& list, const QVector<FieldDef>& fields, bool lookups)
+{
+    QVector<ImportColumn> columns;
+    QSet<QString> seen;
+    const QStringList entries = list.split(QLatin1Char(','));
+    for (const QString& raw : entries) {
+        const QString entry = raw.trimmed();
+        if (entry.isEmpty()) throw TransferError(QStringLiteral("La lista de campos tiene una entrada vacía: [%1]").arg(list));
+        ImportColumn c;
+        if (entry.startsWith(QLatin1Char('-'))) {
+            c.skipped = true;
+            columns << c;
+            continue;
+        }
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        if (parts.size() > 1) {
+            if (!lookups || parts.size() != 4)
+                throw TransferError(QStringLiteral("La entrada [%1] de la lista de campos no es válida%2")
+                                        .arg(entry, lookups ? QStringLiteral(": se espera campo:RefFldName:RefTable:LookFldName")
+                                                            : QString()));
+            c.refField = parts[1].trimmed();
+            c.refTable = parts[2].trimmed();
+            c.lookField = parts[3].trimmed();
+            if (c.refField.isEmpty() || c.refTable.isEmpty() || c.lookField.isEmpty())
+                throw TransferError(QStringLiteral("La entrada [%1] de la lista de campos no es válida: se espera "
+                                                   "campo:RefFldName:RefTable:LookFldName").arg(entry));
+        }
+        const FieldDef* f = findField(fields, parts[0]);
+        if (!f) throw TransferError(QStringLiteral("El campo [%1] no esta definido").arg(parts[0].trimmed()));
+        if (seen.contains(f->name.toUpper()))
+            throw TransferError(QStringLiteral("El campo [%1] está repetido en la lista de campos").arg(f->name));
+        seen.insert(f->name.toUpper());
+        c.field = *f;
+        columns << c;
+    }
+    return columns;
+}
+
+QString defaultColumnList(const QVector<FieldDef>& fields)
+{
+    QStringList names;
+    for (const FieldDef& f : fields) names << f.name;
+    return names.join(QLatin1Char(','));
+}
+
+QVariant importValue(const QString& text, const FieldDef& def, const QString& dateFormat, QString* error)
+{
+    error->clear();
+    if (text.trimmed().isEmpty()) return QVariant();
+    const TFieldType t = def.type;
+    if (isStringType(t) || isMemoType(t)) return text;
+    if (t == ftBoolean) {
+        const QString v = text.trimmed().toUpper();
+        if (v == QLatin1String("1") || v == QLatin1String("T") || v == QLatin1String("TRUE") || v == QLatin1String("S") ||
+            v == QLatin1String("SI") || v == QString::fromUtf8("SÍ") || v == QLatin1String("VERDADERO"))
+            return true;
+        if (v == QLatin1String("0") || v == QLatin1String("F") || v == QLatin1String("FALSE") || v == QLatin1String("N") ||
+            v == QLatin1String("NO") || v == QLatin1String("FALSO"))
+            return false;
+        *error = QStringLiteral("'%1' no es un valor lógico válido para %2").arg(text, def.name);
+        return QVariant();
+    }
+    if (isNumericType(t)) {
+        QVariant v;
+        if (parseNumber(text, isIntegerType(t), &v)) return v;
+        *error = QStringLiteral("'%1' no es un número válido para %2 (una sola marca decimal, sin separador de miles)").arg(text, def.name);
+        return QVariant();
+    }
+    if (t == ftDate || t == ftDateTime || t == ftTimeStamp) {
+        const QString trimmed = text.trimmed();
+        QString datePart = trimmed;
+        QTime time(0, 0);
+        const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+        if (blank > 0 && t != ftDate) {
+            datePart = trimmed.left(blank);
+            const QString timePart = trimmed.mid(blank + 1).trimmed();
+            time = QTime::fromString(timePart, QStringLiteral("h:mm:ss"));
+            if (!time.isValid()) time = QTime::fromString(timePart, QStringLiteral("h:mm"));
+            if (!time.isValid()) time = QTime::fromString(timePart, QStringLiteral("h:mm:ss.zzz"));
+        }
+        const QDate d = ParseDateText(datePart, dateFormat);
+        if (!d.isValid() || !time.isValid()) {
+            *error = QStringLiteral("'%1' no es una fecha válida (formato %2) para %3").arg(text, dateFormat, def.name);
+            return QVariant();
+        }
+        if (t == ftDate) return d;
+        return QDateTime(d, time);
+    }
+    if (t == ftTime) {
+        QTime v = QTime::fromString(text.trimmed(), QStringLiteral("h:mm:ss"));
+        if (!v.isValid()) v = QTime::fromString(text.trimmed(), QStringLiteral("h:mm"));
+        if (!v.isValid()) {
+            *error = QStringLiteral("'%1' no es una hora válida para %2").arg(text, def.name);
+            return QVariant();
+        }
+        return v;
+    }
+    if (isBinaryType(t)) {
+        const QString hex = text.trimmed();
+        static const QRegularExpression hexOnly(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+        if (!hexOnly.match(hex).hasMatch()) {
+            *error = QStringLiteral("El valor de %1 no es hexadecimal").arg(def.name);
+            return QVariant();
+        }
+        return QByteArray::fromHex(hex.toLatin1());
+    }
+    return text;
+}
+
+QString paddedLine(qint64 line) { return QStringLiteral("%1").arg(line, 4, 10, QLatin1Char('0')); }
+
+} // namespace qb::transfer
