@@ -74,10 +74,8 @@ void TestFieldList::names_data()
     const QStringList sortedFields{"Alta", "bajaFecha", "Cliente_Nombre", "ClienteNombre", "Zona"};
     QTest::newRow("field order") << false << false << fields;
     QTest::newRow("field order, extras first") << true << false << extras + fields;
-    QTest::newRow("sorted") << false << true << QStringList{"Alta", "ClienteNombre", "Cliente_Nombre", "Zona"};
-    QTest::newRow("sorted with extras")
-        << true << true
-        << QStringList{"&0", "&1", "&2", "&3", "&4", "&Date", "&Time", "Alta", "ClienteNombre", "Cliente_Nombre", "Zona"};
+    QTest::newRow("sorted, mixed case among the others") << false << true << sortedFields;
+    QTest::newRow("sorted, extras first") << true << true << extras + sortedFields;
 }
 
 void TestFieldList::names()
