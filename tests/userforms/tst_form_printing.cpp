@@ -335,6 +335,8 @@ void TestFormPrinting::optionsWindow()
         QVERIFY(dialog.panCounts->isVisible() && dialog.panCounts->isEnabled());
         QApplication::processEvents();
         QVERIFY(dialog.height() > shortHeight);
+        const QString shots = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) QVERIFY(dialog.grab().save(QDir(shots).filePath("form-print-options.png")));
         QTest::keyClicks(dialog.medWidthCount, "x");  // not a digit: refused by the box
         QCOMPARE(dialog.medWidthCount->text(), "1");
         dialog.medWidthCount->setText("0");
