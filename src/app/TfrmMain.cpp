@@ -448,9 +448,11 @@ void TfrmMain::showEvent(QShowEvent* event)
     if (ReportOnly) {
         ReportOnly = false;
         QTimer::singleShot(0, this, [this] {
-            dialogs().showInfo(this, QStringLiteral("La selección de reportes predefinidos (/REP) no está "
-                                                    "disponible en esta versión."));
+            // The program closes after the selection in every case and exits non-zero
+            // unless a report ran (the exit code set last wins over the close's quit).
+            const bool ran = RunReportSelectionOnly();
             close();
+            QCoreApplication::exit(ran ? 0 : 1);
         });
     }
 }

@@ -39,6 +39,7 @@ class TDataSource;
 class TDBNavigator;
 class TQuery;
 class TScripFile;
+class TfrmFReports;
 class TTable;
 class TfrmSplashWindow;
 class TfrmOpenDBTable;
@@ -183,6 +184,13 @@ public:
     // "Reporte": the column report window on the table and ReportDefList.
     void sbtnReportClick();
     void connectReportCommands();
+    // "Predefinidos ..." and "Crear o modificar ...": the catalogue "VOK_Reports" of the
+    // script file on the current table (TfrmMainReportCatalogue.cpp).
+    void mnuReportSelectClick();
+    void mnuReportNewClick();
+    // "/REP": the selection with no table open; true when a report ran.
+    bool RunReportSelectionOnly();
+    TfrmFReports& FReports();
     // "Consulta SQL": asks for a statement; a non-query or a simple view goes to RunSql,
     // any other SELECT opens a new query window that frees itself when closed.
     void sbtnSQLQueryClick();
@@ -247,6 +255,7 @@ private:
     void setCheckedQuietly(QCheckBox* box, bool checked);
 
     std::unique_ptr<TScripFile> m_scriptFile;
+    TfrmFReports* m_fReports = nullptr;   // created on first use, owned by this window
     DataSetModel* m_model = nullptr;
     GridEditSession* m_gridEdit = nullptr;
     QWidget* m_desktop = nullptr;

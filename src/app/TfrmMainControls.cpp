@@ -281,8 +281,6 @@ void TfrmMain::updateCommandStates()
         mnuUpdateImport,
         mnuAppendData,
         mnuParamSQLScrip,
-        mnuReportSelect,
-        mnuReportNew,
         mnuSQLBrowser,
     };
     for (QWidget* b : notBuiltButtons) b->setEnabled(false);
@@ -295,6 +293,8 @@ void TfrmMain::updateCommandStates()
     mnuTableFromDataBase->setEnabled(true);
     sbtnSQLQuery->setEnabled(true);
     Acercade1->setEnabled(true);
+    mnuReportSelect->setEnabled(true);
+    mnuReportNew->setEnabled(true);
     // While a table is open.
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);

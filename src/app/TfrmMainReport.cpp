@@ -5,6 +5,7 @@
 #include "db/TTable.h"
 #include "reportui/TfrmDefineReport.h"
 
+#include <QAction>
 #include <QToolButton>
 
 namespace qb {
@@ -12,6 +13,8 @@ namespace qb {
 void TfrmMain::connectReportCommands()
 {
     connect(sbtnReport, &QToolButton::clicked, this, [this] { sbtnReportClick(); });
+    connect(mnuReportSelect, &QAction::triggered, this, [this] { mnuReportSelectClick(); });
+    connect(mnuReportNew, &QAction::triggered, this, [this] { mnuReportNewClick(); });
 }
 
 void TfrmMain::sbtnReportClick()
