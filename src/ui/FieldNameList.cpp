@@ -40,8 +40,13 @@ void FieldNameList::mouseMoveEvent(QMouseEvent* event)
     m_pressed = false;
     const QListWidgetItem* item = itemAt(m_pressPos);
     if (!item) return;
+    runDrag(dragData(item->text()));
+}
+
+void FieldNameList::runDrag(QMimeData* data)
+{
     auto* drag = new QDrag(this);
-    drag->setMimeData(dragData(item->text()));
+    drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 

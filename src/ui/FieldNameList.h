@@ -25,6 +25,8 @@ public:
     QMimeData* dragData(const QString& entry) const;
 
 protected:
+    // Runs the drag of `data` (taking it over); a system drag-and-drop, copy only.
+    virtual void runDrag(QMimeData* data);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -45,6 +45,19 @@ private:
     QStringList m_names;
 };
 
+// The list with its drags recorded instead of run (offscreen has no system drag).
+class RecordingList : public FieldNameList {
+public:
+    QStringList dragged;
+
+protected:
+    void runDrag(QMimeData* data) override
+    {
+        dragged << data->text();
+        delete data;
+    }
+};
+
 const QStringList kFields{"ZONA", "CLIENTE_NOMBRE", "ClienteNombre", "bajaFecha", "alta"};
 
 } // namespace
@@ -59,6 +72,8 @@ private slots:
     void everyCloseWritesSettings();
     void dragData_data();
     void dragData();
+    void dragOnlyPastDragDistance_data();
+    void dragOnlyPastDragDistance();
 
 private:
     QTemporaryDir m_dir;
@@ -189,6 +204,40 @@ void TestFieldList::dragData()
     QApplication::sendEvent(editor.viewport(), &drop);
     QCOMPARE(editor.toPlainText(), "Estimado " + text);
     w->close();
+}
+
+void TestFieldList::dragOnlyPastDragDistance_data()
+{
+    QTest::addColumn<int>("moveBy");
+    QTest::addColumn<bool>("placeholder");
+    QTest::addColumn<QStringList>("dragged");
+    const int d = QApplication::startDragDistance();
+    QTest::newRow("click") << 0 << true << QStringList{};
+    QTest::newRow("under the drag distance") << d - 1 << true << QStringList{};
+    QTest::newRow("past it, placeholder mode") << d + 1 << true << QStringList{"<<Zona>>"};
+    QTest::newRow("past it, designer mode") << d + 1 << false << QStringList{"Zona"};
+}
+
+void TestFieldList::dragOnlyPastDragDistance()
+{
+    QFETCH(int, moveBy);
+    QFETCH(bool, placeholder);
+    QFETCH(QStringList, dragged);
+    RecordingList list;
+    list.addItems({"Alta", "Zona"});
+    list.setPlaceholderDrag(placeholder);
+    list.resize(150, 100);
+    list.show();
+    const QPoint at = list.visualItemRect(list.item(1)).center();
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, list.viewport()->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(moveBy, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(moveBy, 0), Qt::NoButton);
+    QCOMPARE(list.currentRow(), 1);  // the press selected the entry, dragged or not
+    QCOMPARE(list.dragged, dragged);
 }
 
 QTEST_MAIN(TestFieldList)
