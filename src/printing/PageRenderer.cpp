@@ -42,7 +42,19 @@ void renderPage(QPainter& p, const Page& page, qreal deviceDpi)
             }
             const QPointF baseline(t->pos.x() * scale, (t->pos.y() + ascents[t->font]) * scale);
             const QString text = page.resolvedText(t->text);
-            if (t->clip.isNull()) {
+            // A clip that the text stays well inside is left out (its reference width plus a
+            // margin for the device's own): on a PDF each clip costs a saved state and a path,
+            // and most texts of a listing sit inside their boxes.
+            bool inside = false;
+            if (!t->clip.isNull()) {
+                TextMetrics& tm = TextMetrics::shared();
+                const PrintFont& f = page.fonts[t->font];
+                const QRect& c = t->clip;
+                inside = t->pos.x() >= c.left() && t->pos.y() >= c.top() &&
+                         t->pos.y() + tm.height(f) <= c.bottom() + 1 &&
+                         t->pos.x() + tm.width(f, text) * 1.02 + 2 <= c.right() + 1;
+            }
+            if (t->clip.isNull() || inside) {
                 p.drawText(baseline, text);
             } else {
                 p.save();

@@ -129,13 +129,16 @@ void BandLayout::layoutMemo(const CompiledObject& c, const QString& text, LaidOu
         } else if (!line.isEmpty()) {
             TextItem t;
             int x = r.left() + kPad;
-            const bool marks = line.contains(Page::TotalPagesMark);
-            // The page count is not known yet: room for three digits.
-            const int width = tm.width(font, marks ? QString(line).replace(Page::TotalPagesMark, QStringLiteral("000")) : line);
             HAlign align = o.hAlign;
             if (o.rightToLeft && align == HAlign::Left) align = HAlign::Right;
-            if (align == HAlign::Right) x = r.right() + 1 - kPad - width;
-            else if (align == HAlign::Center) x = r.left() + (r.width() - width) / 2;
+            // Only right-aligned and centred lines need their width measured.
+            if (align != HAlign::Left) {
+                const bool marks = line.contains(Page::TotalPagesMark);
+                // The page count is not known yet: room for three digits.
+                const int width = tm.width(font, marks ? QString(line).replace(Page::TotalPagesMark, QStringLiteral("000")) : line);
+                if (align == HAlign::Right) x = r.right() + 1 - kPad - width;
+                else x = r.left() + (r.width() - width) / 2;
+            }
             t.pos = QPoint(x, y);
             t.text = line;
             t.font = fontIndex;
