@@ -199,6 +199,7 @@ void TfrmMain::connectCommands()
     connectLetterCommands();
     connectDataOpsCommands();
     connectFirebirdCommands();
+    connectTransferCommands();
     setUpCatalogueCommands();
     connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
 }

@@ -276,6 +276,9 @@ private:
     charts::TfrmChartData* m_chartWindow = nullptr; // created on first use, owned by the window
     void connectDataOpsCommands();
     void connectFirebirdCommands();
+    void connectTransferCommands();   // text export and table moves (TfrmMainTransfer.cpp)
+    void tableMoveCommand(QAction* command);
+    QObject* m_textExport = nullptr;  // transferui::TextExportDialog, made on first use
     bool firebirdTableReady();
     void runFirebirdDdl(const std::function<void()>& statements);
     void setUpCatalogueCommands();

@@ -273,13 +273,9 @@ void TfrmMain::updateCommandStates()
         sbtnDesignUserForm,
     };
     const QList<QAction*> notBuiltActions = {
-        mnuTableImport,
-        mnuTableExport,
         mnuTableToDataBase,
         mnuTextImport,
-        mnuTextExport,
         mnuUpdateImport,
-        mnuAppendData,
         mnuParamSQLScrip,
         mnuSQLBrowser,
     };
@@ -315,6 +311,10 @@ void TfrmMain::updateCommandStates()
     Dropgeneratorsandtriggers1->setEnabled(open);
     CIE101->setEnabled(open);
     Actividades1->setEnabled(open);
+    mnuTextExport->setEnabled(open);
+    mnuTableExport->setEnabled(open);
+    mnuTableImport->setEnabled(open);
+    mnuAppendData->setEnabled(open);
 }
 
 } // namespace qb
