@@ -4,6 +4,7 @@
 // carries in both modes, dropped into a plain text editor.
 #include "db/TDataSet.h"
 #include "ui/FieldNameList.h"
+#include "ui/ScriptedDialogService.h"
 #include "ui/TfrmDataFieldsKv.h"
 #include "util/IniFile.h"
 
@@ -70,6 +71,8 @@ private slots:
     void collapsedCloseReopensCollapsed();
     void everyCloseWritesSettings_data();
     void everyCloseWritesSettings();
+    void positionComesBackOnScreen_data();
+    void positionComesBackOnScreen();
     void dragData_data();
     void dragData();
     void dragOnlyPastDragDistance_data();
@@ -157,7 +160,10 @@ void TestFieldList::everyCloseWritesSettings()
     w->ShowFieldList(&table, &mainWindow, false, true);
     QVERIFY(!mainWindow.isVisible());
     w->resize(170, 210);
-    w->setColor(0x00FF00);
+    ScriptedDialogService dialogs;
+    dialogs.answerColor(QColor(255, 0, 0));  // through "Color de fondo ...": red is 0x0000FF stored
+    w->popupMenu->findChild<QAction*>("mnuFormBkColor")->trigger();
+    QCOMPARE(dialogs.countOf(ScriptedDialogService::Kind::Color), 1);
     if (how == u"button") w->sbtnClose->click();
     else if (how == u"menu") w->popupMenu->findChild<QAction*>("mnuClose")->trigger();
     else if (how == u"window") QVERIFY(w->windowHandle()->close());
@@ -165,9 +171,34 @@ void TestFieldList::everyCloseWritesSettings()
     QTRY_VERIFY(w.isNull());  // closing destroys it; the next use makes a new one
     QCOMPARE(ini.readInteger("KvFieldList", "Width", 0), 170);
     QCOMPARE(ini.readInteger("KvFieldList", "Height", 0), 210);
-    QCOMPARE(ini.readInteger("KvFieldList", "Color", 0), 0x00FF00);
+    QCOMPARE(ini.readInteger("KvFieldList", "Color", 0), 0x0000FF);
     QVERIFY(ini.valueExists("KvFieldList", "Left") && ini.valueExists("KvFieldList", "Top"));
     if (how != u"destroyed") QVERIFY(mainWindow.isVisible());
+}
+
+void TestFieldList::positionComesBackOnScreen_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << QPoint(40, 30) << true;
+    QTest::newRow("negative") << QPoint(-300, -50) << false;
+    QTest::newRow("past the right and bottom") << QPoint(20000, 15000) << false;
+}
+
+void TestFieldList::positionComesBackOnScreen()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(bool, kept);
+    IniFile ini(m_dir.filePath(QStringLiteral("pos-%1.ini").arg(QTest::currentDataTag())));
+    ini.writeInteger("KvFieldList", "Left", stored.x());
+    ini.writeInteger("KvFieldList", "Top", stored.y());
+    ini.writeInteger("KvFieldList", "Width", 150);
+    ini.writeInteger("KvFieldList", "Height", 200);
+    TfrmDataFieldsKv w(&ini);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+    QCOMPARE(w.size(), QSize(150, 200));
+    if (kept) QCOMPARE(w.pos(), stored);
 }
 
 void TestFieldList::dragData_data()
