@@ -148,7 +148,11 @@ QVariant importValue(const QString& text, const FieldDef& def, const QString& da
             if (!time.isValid()) time = QTime::fromString(timePart, QStringLiteral("h:mm"));
             if (!time.isValid()) time = QTime::fromString(timePart, QStringLiteral("h:mm:ss.zzz"));
         }
-        const QDate d = ParseDateText(datePart, dateFormat);
+        QDate d = ParseDateText(datePart, dateFormat);
+        // "/" stands for the locale's separator; a file written with "/" itself reads too
+        // (the C locale of scripts writes dates with "-").
+        if (!d.isValid() && datePart.contains(QLatin1Char('/')))
+            d = ParseDateText(datePart, dateFormat, QLocale(QLocale::English, QLocale::UnitedStates));
         if (!d.isValid() || !time.isValid()) {
             *error = QStringLiteral("'%1' no es una fecha válida (formato %2) para %3").arg(text, dateFormat, def.name);
             return QVariant();
