@@ -98,9 +98,14 @@ TfrmDataFieldsKv::TfrmDataFieldsKv(IniFile* settings, QWidget* parent)
     chkSortList = new QCheckBox(QStringLiteral("Ordenado"), this);
     chkSortList->setObjectName(QStringLiteral("chkSortList"));
     chkSortList->setChecked(true);
-    layout->addWidget(chkSortList);
     lbxFieldNames = new FieldNameList(this);
-    layout->addWidget(lbxFieldNames, 1);
+    // A narrow border of the window's colour around the body: pressed near a side, it sizes.
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(4, 1, 4, 4);
+    body->setSpacing(1);
+    body->addWidget(chkSortList);
+    body->addWidget(lbxFieldNames, 1);
+    layout->addLayout(body, 1);
 
     popupMenu = new QMenu(this);
     popupMenu->addAction(QStringLiteral("Color de fondo ..."), this, &TfrmDataFieldsKv::mnuFormBkColorClick)
@@ -125,6 +130,9 @@ TfrmDataFieldsKv::TfrmDataFieldsKv(IniFile* settings, QWidget* parent)
     connect(chkSortList, &QCheckBox::toggled, this, &TfrmDataFieldsKv::chkSortListClick);
     panCaption->installEventFilter(this);
     lblCaption->installEventFilter(this);
+    panCaption->setMouseTracking(true);
+    lblCaption->setMouseTracking(true);
+    setMouseTracking(true);
 
     if (m_settings) {
         const int w = m_settings->readInteger(kSection, QStringLiteral("Width"), width());
@@ -264,23 +272,50 @@ void TfrmDataFieldsKv::animateTo(int h)
     m_animation->start();
 }
 
+Qt::Edges TfrmDataFieldsKv::stripEdges(int x) const
+{
+    if (x < kEdge) return Qt::TopEdge | Qt::LeftEdge;
+    if (x >= panCaption->width() - kEdge) return Qt::TopEdge | Qt::RightEdge;
+    return {};
+}
+
+// The strip: a double click collapses or expands; a press and a move hand the window to the
+// window system, to move it or (near an end) size it, so a double click still arrives as one.
 bool TfrmDataFieldsKv::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonDblClick) {
+        m_stripPressed = false;
         sbtnMinMaxClick();
         return true;
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && windowHandle()) {
-            const int x = panCaption->mapFrom(static_cast<QWidget*>(watched), me->position().toPoint()).x();
-            if (x < kEdge) windowHandle()->startSystemResize(Qt::TopEdge | Qt::LeftEdge);
-            else if (x >= panCaption->width() - kEdge) windowHandle()->startSystemResize(Qt::TopEdge | Qt::RightEdge);
-            else windowHandle()->startSystemMove();
-            return true;
-        }
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    auto* me = static_cast<QMouseEvent*>(event);
+    const Qt::Edges edges = stripEdges(panCaption->mapFrom(static_cast<QWidget*>(watched), me->position().toPoint()).x());
+    if (type == QEvent::MouseButtonPress) {
+        m_stripPressed = me->button() == Qt::LeftButton;
+        m_stripEdges = edges;
+        return m_stripPressed;
     }
-    return QWidget::eventFilter(watched, event);
+    if (type == QEvent::MouseButtonRelease) {
+        m_stripPressed = false;
+        return false;
+    }
+    if (m_stripPressed && (me->buttons() & Qt::LeftButton)) {
+        m_stripPressed = false;
+        if (QWindow* handle = windowHandle()) {
+            if (m_stripEdges) handle->startSystemResize(m_stripEdges);
+            else handle->startSystemMove();
+        }
+        return true;
+    }
+    const Qt::CursorShape shape = edges == (Qt::TopEdge | Qt::LeftEdge) ? Qt::SizeFDiagCursor
+                                  : edges ? Qt::SizeBDiagCursor
+                                          : Qt::OpenHandCursor;
+    panCaption->setCursor(shape);
+    lblCaption->setCursor(shape);
+    return false;
 }
 
 void TfrmDataFieldsKv::mousePressEvent(QMouseEvent* event)
@@ -291,6 +326,13 @@ void TfrmDataFieldsKv::mousePressEvent(QMouseEvent* event)
         else if (x >= width() - kEdge) windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
     }
     QWidget::mousePressEvent(event);
+}
+
+void TfrmDataFieldsKv::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    setCursor(x < kEdge ? Qt::SizeBDiagCursor : x >= width() - kEdge ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
 }
 
 void TfrmDataFieldsKv::closeEvent(QCloseEvent* event)

@@ -68,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -79,6 +80,7 @@ private:
     void paintGradient();
     void animateTo(int height);
     void writeSettings();
+    Qt::Edges stripEdges(int x) const;  // the corner a press at x on the strip sizes from
 
     IniFile* m_settings;
     QPointer<QWidget> m_hidden;
@@ -91,6 +93,8 @@ private:
     int m_animationStep = 0;
     int m_animationFrom = 0;
     int m_animationTo = 0;
+    bool m_stripPressed = false;  // left button down on the strip, not yet handed over
+    Qt::Edges m_stripEdges;
 };
 
 } // namespace qb

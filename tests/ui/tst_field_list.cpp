@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -133,7 +134,8 @@ void TestFieldList::collapsedCloseReopensCollapsed()
     QCOMPARE(again->width(), 180);
     QCOMPARE(again->expandedHeight(), 300);
     again->setAnimated(false);
-    again->sbtnMinMaxClick();
+    again->show();
+    QTest::mouseDClick(again->lblCaption, Qt::LeftButton);  // a double click on the strip expands
     QCOMPARE(again->height(), 300);
     delete again;
 }
