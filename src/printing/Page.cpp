@@ -115,7 +115,7 @@ QDataStream& operator>>(QDataStream& in, Page& page)
     }
     qint64 count = 0;
     in >> count;
-    page.items.reserve(size_t(qMax<qint64>(0, qMin<qint64>(count, 1 << 20))));
+    page.items.reserve(size_t(qMax<qint64>(0, qMin<qint64>(count, 4096))));   // a damaged count reserves little
     for (qint64 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
         quint8 kind = 0;
         in >> kind;

@@ -41,6 +41,11 @@ std::unique_ptr<LiveSpool> PreparedPagesFile::load(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) throw readError(fileName, file.errorString());
+    return read(file, fileName);
+}
+
+std::unique_ptr<LiveSpool> PreparedPagesFile::read(QIODevice& file, const QString& fileName)
+{
     if (file.read(Magic.size()) != Magic)
         throw readError(fileName, QStringLiteral("no es un archivo de páginas preparadas"));
     QDataStream in(&file);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class QIODevice;
 class QPageLayout;
 
 namespace qb {
@@ -24,6 +25,8 @@ public:
     static void save(const PageSource& pages, const QString& fileName);
     // Reads a file written by save into a finished spool; PrintError when it cannot.
     static std::unique_ptr<LiveSpool> load(const QString& fileName);
+    // The same from an open device; `fileName` names it in messages.
+    static std::unique_ptr<LiveSpool> read(QIODevice& device, const QString& fileName);
 };
 
 } // namespace qb
