@@ -5,6 +5,7 @@
 
 #include "dialogs/MultiInputBox.h"
 #include "ui/DialogService.h"
+#include "util/SqlValuePlacement.h"
 
 #include <QList>
 #include <utility>
@@ -29,48 +30,13 @@ QList<std::pair<int, int>> placeholders(const QString& text)
     return spans;
 }
 
-// Whether position `pos` of text lies inside a quoted literal ('...' or "..."), skipping
-// the given placeholder spans.
 bool insideLiteral(const QString& text, int pos, const QList<std::pair<int, int>>& skip)
 {
-    QChar quote;
-    int k = 0;
-    for (int i = 0; i < pos; ++i) {
-        while (k < skip.size() && skip[k].second <= i)
-            ++k;
-        if (k < skip.size() && i >= skip[k].first && i < skip[k].second)
-            continue;
-        const QChar c = text[i];
-        if (quote.isNull()) {
-            if (c == '\'' || c == '"')
-                quote = c;
-        } else if (c == quote) {
-            quote = QChar();
-        }
-    }
-    return !quote.isNull();
+    return SqlInsideLiteral(text, pos, skip);
 }
 
-bool plainToken(const QString& value)
-{
-    if (value.contains(QStringLiteral("--")))
-        return false;
-    for (QChar c : value)
-        if (!c.isLetterOrNumber() && !QStringLiteral(".,:/+-_").contains(c))
-            return false;
-    return true;
-}
-
-// The value as it may stand at a place of the statement; false when it cannot stand there.
-bool safeValue(const QString& value, bool inLiteral, QString& out)
-{
-    if (inLiteral) {
-        out = QString(value).replace('\'', QStringLiteral("''")).replace('"', QStringLiteral("\"\""));
-        return true;
-    }
-    out = value;
-    return plainToken(value);
-}
+// The value as it may stand at a place of the statement (the shared rule, util/SqlValuePlacement.h).
+bool safeValue(const QString& value, bool inLiteral, QString& out) { return SqlPlaceValue(value, inLiteral, out); }
 
 } // namespace
 
