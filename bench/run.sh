@@ -21,3 +21,29 @@ if command -v ogr2ogr > /dev/null; then
 else
   echo "ogr2ogr not installed (apt-get install gdal-bin) - comparison skipped"
 fi
+# Text export of BENCH.DBF to a "|" file (Spanish locale when installed) beside ogr2ogr -f CSV
+# and sqlite3 -csv of the same rows in a native table (loaded untimed from GDAL's CSV).
+ms() { echo "($2-$1)*1000" | bc -l; }
+t0=$(date +%s.%N)
+LC_ALL=${QB_BENCH_LOCALE:-es_ES.UTF-8} "$BUILD/src/cli/quillbrook-cli" export "$DIR/BENCH.DBF" "$DIR/export.txt" 2> /dev/null \
+  || "$BUILD/src/cli/quillbrook-cli" export "$DIR/BENCH.DBF" "$DIR/export.txt"
+t1=$(date +%s.%N)
+qb_export=$(ms "$t0" "$t1")
+printf '%-44s %10.1f ms\n' "quillbrook-cli export (| file)" "$qb_export"
+if command -v ogr2ogr > /dev/null; then
+  rm -f "$DIR/ogr-export.csv"
+  t0=$(date +%s.%N)
+  ogr2ogr -f CSV "$DIR/ogr-export.csv" "$DIR/BENCH.DBF"
+  t1=$(date +%s.%N)
+  ogr=$(ms "$t0" "$t1")
+  printf '%-44s %10.1f ms   export / ogr2ogr = %.2f\n' "ogr2ogr -f CSV" "$ogr" "$(echo "$qb_export/$ogr" | bc -l)"
+  if command -v sqlite3 > /dev/null; then
+    rm -f "$DIR/native.sqlite"
+    sqlite3 "$DIR/native.sqlite" ".mode csv" ".import '$DIR/ogr-export.csv' bench" > /dev/null
+    t0=$(date +%s.%N)
+    sqlite3 -csv "$DIR/native.sqlite" "SELECT * FROM bench" > "$DIR/sqlite-export.csv"
+    t1=$(date +%s.%N)
+    lite=$(ms "$t0" "$t1")
+    printf '%-44s %10.1f ms   export / sqlite3 = %.2f\n' "sqlite3 -csv (native table)" "$lite" "$(echo "$qb_export/$lite" | bc -l)"
+  fi
+fi
