@@ -1,16 +1,21 @@
 // Report engine benchmark: a six-column listing of the bench table (page header with
 // "Pag. n de m", page footer with the page's sum, a group on CIUDAD with its sum, a summary)
 // pre-rendered to a sink that drops the pages, to the first page as a preview gets it, and
-// printed to a PDF file; prints the times, the page count and the peak memory. Usage:
+// printed to a PDF file, and to the first page painted by a preview's spool while later
+// pages are still being made; prints the times, the page count and the peak memory. Usage:
 //   bench_reports [--records N] [--dir DIR] [--keep]
 #include "BenchFolder.h"
 #include "BenchTable.h"
 #include "db/TQuery.h"
+#include "printing/LiveSpool.h"
+#include "printing/PageRenderer.h"
 #include "printing/PrinterSink.h"
 #include "reports/PreRenderer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -117,6 +122,29 @@ int main(int argc, char** argv)
         std::printf("%-44s %10lld ms  (%d pages, first page after %lld ms)\n", "pre-render, pages handed out as made",
                     clock.elapsed(), sink.pages, sink.firstPageMs);
         std::printf("%-44s %10ld MB\n", "peak memory so far", peakKb() / 1024);
+    }
+    {
+        // As the preview runs it: pages into a live spool, the first one painted (at screen
+        // resolution) as soon as it is there, the run going on in slices.
+        PreRenderer run(design);
+        run.setDataLink("BENCH", &q);
+        run.setDeliverPagesAsMade(true);
+        LiveSpool spool;
+        qint64 paintedMs = -1;
+        clock.restart();
+        QObject::connect(&spool, &LiveSpool::pageAdded, [&](int count) {
+            if (count != 1) return;
+            QImage image(827, 1170, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            renderPage(painter, spool.page(0), 100);
+            paintedMs = clock.elapsed();
+        });
+        if (!run.start(spool)) return std::fprintf(stderr, "%s\n", qPrintable(run.error())), 1;
+        while (run.step()) {
+        }
+        if (run.status() != PreRenderer::Status::Finished) return std::fprintf(stderr, "%s\n", qPrintable(run.error())), 1;
+        std::printf("%-44s %10lld ms  (whole run %lld ms)\n", "first preview page painted", paintedMs, clock.elapsed());
     }
     {
         PreRenderer run(design);
