@@ -232,6 +232,7 @@ bool TfrmFReports::RunReport(const QString& fileName, const QString& title, bool
     SetGlobalVariable(QStringLiteral("Título"), title);
     PublishGlobalVariables();
     m_report.SetVariable(QStringLiteral("SysLog_Store"), QStringLiteral("FALSE"));
+    m_report.SetVariable(QStringLiteral("ReportNo"), 0);
     m_functions.startRun();
     if (!show(preview)) return false;
     if (callHook && m_afterRunHook) return m_afterRunHook(m_report);
