@@ -113,6 +113,8 @@ void TestFieldList::names()
     w->chkSortList->setChecked(!sorted);  // switching back refills from the names as built
     w->chkSortList->setChecked(sorted);
     QCOMPARE(w->shownNames(), shown);
+    const QString shots = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) QVERIFY(w->grab().save(QDir(shots).filePath(QStringLiteral("field-list-%1.png").arg(QTest::currentDataTag()).replace(' ', '_'))));
     w->close();
 }
 
