@@ -22,12 +22,14 @@ qint64 takeOnServer(ServerConnection& c, const QString& key)
     // The UPDATE goes first, so the row (SQLite: the write lock, taken by BEGIN IMMEDIATE
     // and waited for with the driver's busy timeout) is held before anything is read: a
     // second taker waits for the first one's commit and then adds to its value.
+    // A taker can wait past the busy timeout while the other one takes number after
+    // number (SQLite lets a waiting writer starve): a BEGIN that gives up is tried again.
     const bool sqlite = c.kind() == AliasKind::SQLite;
-    constexpr int kAttempts = 5;
+    const int kAttempts = sqlite ? 12 : 5;
     for (int attempt = 1;; ++attempt) {
-        if (sqlite) c.run(QStringLiteral("BEGIN IMMEDIATE"));
-        else c.beginTransaction();
+        if (!sqlite) c.beginTransaction();
         try {
+            if (sqlite) c.run(QStringLiteral("BEGIN IMMEDIATE"));
             const QSqlQuery update = c.run(QStringLiteral("UPDATE Consecutivos SET Valor = Valor + 1 WHERE Nombre = ?"), {key});
             if (update.numRowsAffected() <= 0)
                 c.run(QStringLiteral("INSERT INTO Consecutivos (Nombre, Valor) VALUES (?, ?)"), {key, 1});
