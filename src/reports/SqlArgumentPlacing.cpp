@@ -1,20 +1,9 @@
 // Filling "%s" places of an SQL template safely: the literal state is followed through the
 // template's own text, so a value is judged by where its place stands.
 #include "reports/SqlArgumentPlacing.h"
+#include "util/SqlValuePlacement.h"
 
 namespace qb::reports {
-
-namespace {
-
-bool plainToken(const QString& value)
-{
-    if (value.contains(QStringLiteral("--"))) return false;
-    for (QChar c : value)
-        if (!c.isLetterOrNumber() && !QStringLiteral(".,:/+-_").contains(c)) return false;
-    return true;
-}
-
-} // namespace
 
 bool PlaceSqlArguments(const QString& sqlTemplate, const QStringList& values, QString& statement, QString& error)
 {
@@ -36,11 +25,9 @@ bool PlaceSqlArguments(const QString& sqlTemplate, const QStringList& values, QS
                     return false;
                 }
                 const QString& value = values[next++];
-                if (!quote.isNull()) {
-                    statement += QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
-                                     .replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                } else if (plainToken(value)) {
-                    statement += value;
+                QString placed;
+                if (SqlPlaceValue(value, !quote.isNull(), placed)) {
+                    statement += placed;
                 } else {
                     error = QStringLiteral("El valor [%1] no puede ir fuera de comillas en la sentencia [%2]")
                                 .arg(value, sqlTemplate);

@@ -1,6 +1,7 @@
 // Puts values into an SQL template's "%s" places the way parameter answers are put into a
 // statement: inside a quoted literal with its quotes doubled, outside one only as a plain
-// token (letters, digits and . , : / + - _, no "--"). Used by the report function OPENSQL.
+// token (letters, digits and . , : / + - _, no "--"), by the shared rule of
+// util/SqlValuePlacement. Used by the report function OPENSQL.
 #pragma once
 
 #include <QString>
