@@ -1,6 +1,8 @@
 // Page font table, lookups and the spool's stream form of pages.
 #include "printing/Page.h"
 
+#include <QIODevice>
+
 namespace qb {
 
 int Page::fontIndex(const PrintFont& font)
@@ -96,6 +98,31 @@ QDataStream& operator<<(QDataStream& out, const Page& page)
     return out;
 }
 
+namespace {
+
+// The bars of a bar code as QDataStream writes a QList<QRect> (a count, then the rects),
+// read without trusting the count: Qt's own reader reserves the whole count first, so a
+// damaged one would ask for gigabytes.
+void readBars(QDataStream& in, QList<QRect>& bars)
+{
+    quint32 count = 0;
+    in >> count;
+    constexpr qint64 rectBytes = 16;
+    const QIODevice* device = in.device();
+    if (device && !device->isSequential() && qint64(count) * rectBytes > device->bytesAvailable()) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    bars.reserve(qMin<qsizetype>(count, 4096));
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QRect r;
+        in >> r;
+        bars.append(r);
+    }
+}
+
+} // namespace
+
 QDataStream& operator>>(QDataStream& in, Page& page)
 {
     page = Page();
@@ -154,7 +181,8 @@ QDataStream& operator>>(QDataStream& in, Page& page)
         }
         case 4: {
             BarsItem b;
-            in >> b.bars >> b.color;
+            readBars(in, b.bars);
+            in >> b.color;
             page.items.emplace_back(std::move(b));
             break;
         }
