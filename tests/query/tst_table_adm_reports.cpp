@@ -6,6 +6,7 @@
 #include "app/TfrmMain.h"
 #include "db/TQuery.h"
 #include "dialogs/MultiInputBox.h"
+#include "printing/TfrmReportPreview.h"
 #include "query/DataProcsMenus.h"
 #include "query/TableAdm.h"
 #include "reports/ReportFile.h"
@@ -55,14 +56,22 @@ void answerNew(const QString& description, const QString& name)
     });
 }
 
-// Picks `description`, no preview; `then` runs once the dialog has been accepted.
-void answerSelect(const QString& description, const std::function<void()>& then = {})
+// Saved under QB_SCREENSHOT_DIR when it is set.
+void screenshot(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) widget->grab().save(dir + QLatin1Char('/') + name);
+}
+
+// Picks `description` (preview as given); `then` runs once the dialog has been accepted.
+void answerSelect(const QString& description, const std::function<void()>& then = {}, bool preview = false)
 {
     onDialog([=](TdlgInputBox* dlg) {
         if (auto* combo = qobject_cast<QComboBox*>(dlg->control(0))) combo->setCurrentText(description);
         if (auto* list = qobject_cast<QListWidget*>(dlg->control(0)))
             for (QListWidgetItem* item : list->findItems(description, Qt::MatchExactly)) list->setCurrentItem(item);
-        if (auto* check = qobject_cast<QCheckBox*>(dlg->control(1))) check->setChecked(false);
+        if (auto* check = qobject_cast<QCheckBox*>(dlg->control(1))) check->setChecked(preview);
+        screenshot(dlg, QStringLiteral("query-report-select.png"));
         dlg->okButton()->click();
         if (then) then();
     });
@@ -175,6 +184,28 @@ private slots:
         const QString text = pdfText(pdf());
         for (const char* name : {"Alba", "Bruno", "Carmen"})
             QVERIFY2(text.contains(QStringLiteral("%1 en Clientes del mes").arg(QLatin1String(name))), qPrintable(text));
+    }
+
+    void chosenReportInPreview()
+    {
+        // Runs after createThenChooseAndPrint: its report is in the window's catalogue.
+        std::unique_ptr<TfrmTableAdm> w(openWindow(m_script.get()));
+        w->setGridCaption(QStringLiteral("Clientes del mes"));
+        int pages = -1;
+        answerSelect(QStringLiteral("Lista de clientes"), [&pages] {
+            QTimer::singleShot(50, [&pages] {
+                auto* preview = qobject_cast<TfrmReportPreview*>(QApplication::activeModalWidget());
+                QVERIFY2(preview, "no preview came up");
+                QVERIFY(preview->waitForLastPage());
+                pages = preview->pageCount();
+                preview->resize(900, 700);
+                QApplication::processEvents();
+                screenshot(preview, QStringLiteral("query-report-preview.png"));
+                preview->reject();
+            });
+        }, true);
+        w->procs->mnuSelectReport->trigger();
+        QCOMPARE(pages, 1);
     }
 
     void entriesWithoutScriptFile()
