@@ -17,6 +17,9 @@ struct DataProcsMenus {
     // pmnuTotalsProcs.
     QAction *Verregistrocomotexto1 = nullptr, *Reportes1 = nullptr, *mnuTotalsProcsExportData = nullptr,
             *mnuTotalsProcsExportDataAsText = nullptr, *mnuTotalsCopyData = nullptr;
+    // The "Reportes" submenus: result grid and totals grid.
+    QAction *mnuReportNew = nullptr, *mnuSelectReport = nullptr, *mnuReportIterate = nullptr,
+            *mnuTotReportNew = nullptr, *mnuTotSelectReport = nullptr;
 };
 
 } // namespace qb

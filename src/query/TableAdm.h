@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +30,7 @@ class TDataSource;
 class TDBGridEasy;
 class TDBNavigator;
 class TdlgInputBox;
+class TfrmFReports;
 namespace charts {
 class TfrmChartData;
 }
@@ -96,6 +98,15 @@ public:
     void mnuDisplayRecordClick();
     void Verregistrocomotexto1Click();
     void mnuColorRecsClick();
+    // Catalogue reports of the result grid ("_rpt") and the totals grid ("_trpt") in the
+    // script file, on the window's own report service (TableAdmReports.cpp).
+    void mnuReportNewClick();
+    void mnuSelectReportClick();
+    void mnuReportIterateClick();
+    void mnuTotReportNewClick();
+    void mnuTotSelectReportClick();
+    void reportEntriesPopup();
+    TfrmFReports& FReports();
     // Records of the grid's statement and the sum of a field (nulls add 0); false when it
     // failed or was cancelled (message shown).
     bool SumField(const QString& fieldName, qint64& count, double& sum);
@@ -171,6 +182,8 @@ private:
     QString m_selectedField;          // the column under the grid cursor when the popup opened
     bool m_totalsActive = false;      // dbgrdEnter: the totals grid was entered last
     int m_lastColumn = -1;            // the grid's last current column (an empty result has no cell)
+    // Shared so a per-record run keeps it alive when the window is freed under the loop.
+    std::shared_ptr<TfrmFReports> m_fReports;
 };
 
 } // namespace qb

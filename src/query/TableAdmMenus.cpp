@@ -1,7 +1,8 @@
 // The query window's operation popups: building pmnuDataProcs and pmnuTotalsProcs with their
 // captions, preparing them for the column under the cursor (pmnuDataProcsPopup), the active
 // grid (dbgrdEnter), and the entries that need no statement: copy cell, record as text,
-// record colouring. Export and report entries are present and disabled.
+// record colouring. Export entries are present and disabled; the report entries' handlers
+// live in TableAdmReports.cpp.
 #include "query/DataProcsMenus.h"
 #include "query/QueryOperations.h"
 #include "query/TableAdm.h"
@@ -38,7 +39,13 @@ void TfrmTableAdm::createOperationMenus()
     add(pmnuDataProcs, m.mnuCopyData, "mnuCopyData", QStringLiteral("Copiar valor de celda"), &TfrmTableAdm::mnuCopyDataClick);
     add(pmnuDataProcs, m.mnuDisplayRecord, "mnuDisplayRecord", QStringLiteral("Ver registro como texto ..."),
         &TfrmTableAdm::mnuDisplayRecordClick);
-    add(pmnuDataProcs, m.mnuReports, "mnuReports", QStringLiteral("Reportes"), nullptr);
+    auto* reports = new QMenu(QStringLiteral("Reportes"), this);
+    m.mnuReports = pmnuDataProcs->addMenu(reports);
+    m.mnuReports->setObjectName(QStringLiteral("mnuReports"));
+    add(reports, m.mnuReportNew, "mnuReportNew", QStringLiteral("Crear o Modificar ..."), &TfrmTableAdm::mnuReportNewClick);
+    add(reports, m.mnuSelectReport, "mnuSelectReport", QStringLiteral("Predefinidos ..."), &TfrmTableAdm::mnuSelectReportClick);
+    add(reports, m.mnuReportIterate, "mnuReportIterate", QStringLiteral("Ejecutar reporte para cada registro desplegado ..."),
+        &TfrmTableAdm::mnuReportIterateClick);
     pmnuDataProcs->addSeparator();
     add(pmnuDataProcs, m.mnuColorRecs, "mnuColorRecs", QStringLiteral("Color en Registros"), &TfrmTableAdm::mnuColorRecsClick);
     m.mnuColorRecs->setCheckable(true);
@@ -76,7 +83,13 @@ void TfrmTableAdm::createOperationMenus()
     pmnuTotalsProcs->setObjectName(QStringLiteral("pmnuTotalsProcs"));
     add(pmnuTotalsProcs, m.Verregistrocomotexto1, "Verregistrocomotexto1", QStringLiteral("Ver registro como texto ..."),
         &TfrmTableAdm::Verregistrocomotexto1Click);
-    add(pmnuTotalsProcs, m.Reportes1, "Reportes1", QStringLiteral("Reportes"), nullptr);
+    auto* totReports = new QMenu(QStringLiteral("Reportes"), this);
+    m.Reportes1 = pmnuTotalsProcs->addMenu(totReports);
+    m.Reportes1->setObjectName(QStringLiteral("Reportes1"));
+    add(totReports, m.mnuTotReportNew, "mnuTotReportNew", QStringLiteral("Crear o Modificar ..."),
+        &TfrmTableAdm::mnuTotReportNewClick);
+    add(totReports, m.mnuTotSelectReport, "mnuTotSelectReport", QStringLiteral("Predefinidos ..."),
+        &TfrmTableAdm::mnuTotSelectReportClick);
     pmnuTotalsProcs->addSeparator();
     add(pmnuTotalsProcs, m.mnuTotalsProcsExportData, "mnuTotalsProcsExportData", QStringLiteral("Exportar Datos ..."), nullptr);
     add(pmnuTotalsProcs, m.mnuTotalsProcsExportDataAsText, "mnuTotalsProcsExportDataAsText",
@@ -93,6 +106,7 @@ void TfrmTableAdm::createOperationMenus()
     connect(dbGrdTotals, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         if (m_run) return;
         procs->Verregistrocomotexto1->setEnabled(QryTotals->Active() && !QryTotals->IsEmpty());
+        reportEntriesPopup();
         pmnuTotalsProcs->popup(dbGrdTotals->viewport()->mapToGlobal(p));
     });
     // dbgrdEnter: the grid entered last decides ActiveDataSet.
@@ -104,7 +118,7 @@ void TfrmTableAdm::createOperationMenus()
             [this](const QModelIndex& c) { if (c.isValid()) m_lastColumn = c.column(); });
     // The entries are prepared for the column under the cursor when a popup opens; until
     // then none has anything to act on.
-    for (QMenu* menu : {pmnuDataProcs, pmnuTotalsProcs})
+    for (QMenu* menu : {pmnuDataProcs, pmnuTotalsProcs, reports, totReports})
         for (QAction* a : menu->actions()) a->setEnabled(false);
     btnSumInfo->setEnabled(true);
     connect(btnSumInfo, &QPushButton::clicked, this, [this] { btnSumInfoClick(); });
@@ -156,6 +170,7 @@ void TfrmTableAdm::pmnuDataProcsPopup()
     if (floating) m.mnuRoundValues->setText(FieldCaption(m.mnuRoundValues->text(), m_selectedField));
     m.mnuRoundValues->setVisible(floating);
     m.mnuRoundValues->setEnabled(floating && hasRecord);
+    reportEntriesPopup();
 }
 
 void TfrmTableAdm::mnuCopyDataClick()

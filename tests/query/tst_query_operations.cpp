@@ -419,7 +419,7 @@ void TestQueryOperations::popupCaptions()
     QCOMPARE(w->procs->mnuSortAsc->text(), QStringLiteral("Ordenar Ascendente [CIUDAD]"));
     QVERIFY(!w->procs->mnuFieldSum->isVisible() && !w->procs->mnuSepMathOperations->isVisible());
     QVERIFY(!w->procs->mnuRoundValues->isVisible());
-    QVERIFY(!w->procs->mnuDataProcsExportData->isEnabled() && !w->procs->mnuReports->isEnabled());
+    QVERIFY(!w->procs->mnuDataProcsExportData->isEnabled() && w->procs->mnuReports->isEnabled());
     selectColumn(*w, QStringLiteral("SALDO"));
     QCOMPARE(w->procs->mnuFieldAverage->text(), QStringLiteral("Promedio [SALDO]"));
     QVERIFY(w->procs->mnuFieldSum->isVisible());
