@@ -47,3 +47,6 @@ if command -v ogr2ogr > /dev/null; then
     printf '%-44s %10.1f ms   export / sqlite3 = %.2f\n' "sqlite3 -csv (native table)" "$lite" "$(echo "$qb_export/$lite" | bc -l)"
   fi
 fi
+# Text import of that export into an empty .DBF beside sqlite3's .import into a native table,
+# an update of 100,000 lines by CODIGO and an AppendFromTable of the whole table.
+LC_ALL=${QB_BENCH_LOCALE:-es_ES.UTF-8} "$BUILD/bench/bench_transfer" --records "$N" --dir "$DIR" --export "$DIR/export.txt"
