@@ -9,6 +9,7 @@
 // the options (a statement may then start with "--").
 #include "cli/CliCommands.h"
 #include "db/EDBEngineError.h"
+#include "db/RecordScan.h"
 #include "db/StatementCancel.h"
 #include "db/TBatchMove.h"
 #include "db/TQuery.h"
@@ -199,12 +200,120 @@ void printRows(TDataSet& t, bool csv, qint64 limit)
     }
 }
 
+void appendQuotedCsv(std::string& out, const char* text, qsizetype size)
+{
+    bool quote = false;
+    for (qsizetype k = 0; k < size && !quote; ++k) {
+        const char c = text[k];
+        quote = c == ',' || c == '"' || c == '\n' || c == '\r';
+    }
+    if (!quote) {
+        out.append(text, size_t(size));
+        return;
+    }
+    out += '"';
+    for (qsizetype k = 0; k < size; ++k) {
+        if (text[k] == '"') out += '"';
+        out += text[k];
+    }
+    out += '"';
+}
+
+// appendCsv() of a scanned value: the kinds that match the field's type written straight
+// from the scalar or the bytes, anything else through the value as a QVariant.
+void appendCsvScan(std::string& out, const ScanValue& v, const FieldDef& def)
+{
+    char buf[400];
+    switch (v.kind) {
+    case ScanValue::Null:
+        return;
+    case ScanValue::Int: case ScanValue::LargeInt:
+        if (def.type == ftSmallint || def.type == ftInteger || def.type == ftWord || def.type == ftAutoInc ||
+            def.type == ftLargeint) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.i);
+            out.append(buf, size_t(r.ptr - buf));
+            return;
+        }
+        break;
+    case ScanValue::Real:
+        if (def.type == ftFloat || def.type == ftCurrency || def.type == ftBCD || def.type == ftFMTBcd) {
+            const auto r = (def.decimals > 0 && def.decimals < 20)
+                ? std::to_chars(buf, buf + sizeof buf, v.d, std::chars_format::fixed, def.decimals)
+                : std::to_chars(buf, buf + sizeof buf, v.d, std::chars_format::general, 15);
+            out.append(buf, size_t(r.ptr - buf));
+            return;
+        }
+        break;
+    case ScanValue::Bool:
+        if (def.type == ftBoolean) {
+            out += v.i ? "true" : "false";
+            return;
+        }
+        break;
+    case ScanValue::Date:
+        if (def.type == ftDate) {
+            int year, month, day;
+            QDate::fromJulianDay(v.i).getDate(&year, &month, &day);
+            appendDigits(out, year, 4);
+            out += '-';
+            appendDigits(out, month, 2);
+            out += '-';
+            appendDigits(out, day, 2);
+            return;
+        }
+        break;
+    case ScanValue::Text:
+        if (isStringType(def.type) || isMemoType(def.type)) {
+            appendQuotedCsv(out, v.data, v.size);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    appendCsv(out, v.toVariant(), def);
+}
+
+// The rows of a table through the byte-level scan (same output as printRows).
+void printScannedRows(TTable& t, bool csv, qint64 limit)
+{
+    Out out;
+    const int n = t.FieldCount();
+    QVector<FieldDef> defs;
+    for (int i = 0; i < n; ++i) defs << t.Fields(i)->Def();
+    const char sep = csv ? ',' : '\t';
+    for (int i = 0; i < n; ++i) {
+        if (i) out.add(sep);
+        if (csv) appendCsv(out.buffer(), defs[i].name, FieldDef{defs[i].name, ftString, 0, 0, false, {}});
+        else out.add(defs[i].name.toUtf8());
+    }
+    out.add(csv ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n"));
+    RecordScan scan(t);
+    for (qint64 written = 0; (limit < 0 || written < limit) && scan.next(); ++written) {
+        std::string& b = out.buffer();
+        for (int i = 0; i < n; ++i) {
+            if (i) b += sep;
+            const ScanValue& v = scan.value(i);
+            if (csv) {
+                appendCsvScan(b, v, defs[i]);
+            } else {
+                QByteArray s = valueToText(v.toVariant(), defs[i].type).toUtf8();
+                s.replace('\t', ' ').replace('\n', ' ').replace('\r', ' ');
+                b.append(s.constData(), size_t(s.size()));
+            }
+        }
+        if (csv) b += "\r\n";
+        else b += '\n';
+        out.maybeFlush();
+    }
+}
+
 int cmdCat(TTable& t, bool csv, qint64 limit)
 {
     t.setReadOnly(true);
     t.Open();
     for (const QString& w : t.Warnings()) std::fprintf(stderr, "Aviso: %s\n", qPrintable(w));
-    printRows(t, csv, limit);
+    printScannedRows(t, csv, limit);
     return 0;
 }
 

@@ -16,6 +16,8 @@
 
 namespace qb {
 
+struct ScanValue;
+
 // One column of a table as the engine sees it.
 struct FieldDef {
     QString name;
@@ -89,6 +91,10 @@ public:
     virtual QVariant value(qint64 phys, int field) const = 0;
     // All values of one record into `out` (resized to the field count).
     virtual void readRecord(qint64 phys, RecordValues& out) const;
+    // Fields fields[0..n) of record `phys` into out[0..n), decoded as value() gives them but
+    // without a QVariant per value where the driver can (see db/RecordScan.h). This one goes
+    // through value().
+    virtual void scanRecord(qint64 phys, const int* fields, int n, ScanValue* out) const;
 
     // Writing. isWritable() says whether writes are possible and, if not, why.
     virtual bool isWritable(QString* reason = nullptr) const = 0;

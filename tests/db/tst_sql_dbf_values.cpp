@@ -1,8 +1,10 @@
 // dBASE values on their way to SQL without QVariants: the UTF-8 text and ISO date shortcuts
 // of the dBASE driver must give exactly what value() gives, in several code pages, and
-// queries filtering on accented text must find the same rows.
+// queries filtering on accented text must find the same rows. The byte-level scan must
+// give the same values, damaged ones included.
 #include "db/CodePage.h"
 #include "db/EDBEngineError.h"
+#include "db/RecordScan.h"
 #include "db/TQuery.h"
 #include "db/ValueText.h"
 #include "db/dbase/DbfDriver.h"
@@ -114,10 +116,16 @@ void TestSqlDbfValues::shortcutsMatchValues()
     QCOMPARE(d.physicalCount(), qint64(kTexts.size() + 2));
     std::string buffer;
     int nonAscii = 0, dates = 0, numbers = 0;
+    const int allFields[] = {0, 1, 2, 3, 4};
+    std::vector<ScanValue> scanned(kFields.size());
     for (qint64 phys = 0; phys < d.physicalCount(); ++phys) {
+        d.scanRecord(phys, allFields, int(kFields.size()), scanned.data());
         for (int field = 0; field < kFields.size(); ++field) {
             const QVariant v = d.value(phys, field);
             const QString where = QStringLiteral("record %1, field %2").arg(phys).arg(field);
+            const QVariant s = scanned[size_t(field)].toVariant();
+            QVERIFY2(s.typeId() == v.typeId() && s == v, qPrintable(where + QStringLiteral(": scan gives ") + s.toString()));
+            QVERIFY2(scanned[size_t(field)].kind != ScanValue::Other, qPrintable(where));
             const char* data = nullptr;
             qsizetype size = 0;
             if (d.utf8Text(phys, field, buffer, &data, &size)) {

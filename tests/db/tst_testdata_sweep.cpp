@@ -1,7 +1,9 @@
 // Every table file of the third-party test data, damaged ones included, either opens
 // through TTable and reads every value of every record, or fails with an EDBEngineError
-// that names the file. Nothing crashes, and nothing is written to the files.
+// that names the file. Nothing crashes, and nothing is written to the files. The byte-level
+// scan reads the same records with exactly the values the cursor gives.
 #include "db/EDBEngineError.h"
+#include "db/RecordScan.h"
 #include "db/TTable.h"
 
 #include <QCryptographicHash>
@@ -53,6 +55,21 @@ private slots:
                 ++seen;
             }
             QCOMPARE(seen, count);
+
+            RecordScan scan(t);
+            qint64 scanned = 0;
+            for (t.First(); scan.next(); t.Next(), ++scanned) {
+                QVERIFY(!t.Eof());
+                for (int i = 0; i < t.FieldCount(); ++i) {
+                    const QVariant expected = t.fieldValue(i);
+                    const QVariant got = scan.value(i).toVariant();
+                    const QString where = QStringLiteral("record %1, field %2").arg(scanned + 1).arg(t.Fields(i)->FieldName());
+                    QVERIFY2(got.typeId() == expected.typeId() && got == expected,
+                             qPrintable(where + QStringLiteral(": scan ") + got.toString() + QStringLiteral(" / value ") +
+                                        expected.toString()));
+                }
+            }
+            QCOMPARE(scanned, count);
             t.Close();
         } catch (const EDBEngineError& e) {
             QVERIFY2(e.message().contains(QFileInfo(path).fileName(), Qt::CaseInsensitive),

@@ -6,6 +6,7 @@
 
 #include "db/CodePage.h"
 #include "db/EDBEngineError.h"
+#include "db/RecordScan.h"
 
 #include <QDateTime>
 #include <charconv>
@@ -464,3 +465,90 @@ QVariant DbfDriver::memoValue(const Column& c, const char* p) const
 
 } // namespace qb
 
+
+// ---------------------------------------------------------------------------------------
+// The byte-level scan: the common storages decoded straight from the record, the others
+// through decode(); every value equal to value()'s.
+
+namespace qb {
+
+void DbfDriver::scanRecord(qint64 phys, const int* fields, int n, ScanValue* out) const
+{
+    const uchar* rec = record(phys);
+    for (int k = 0; k < n; ++k) {
+        ScanValue& v = out[k];
+        const int field = fields[k];
+        if (!rec || field < 0 || field >= m_columns.size()) {
+            v.setNull();
+            continue;
+        }
+        const Column& c = m_columns[field];
+        if ((c.nullBit >= 0 && c.nullBit / 8 < m_nullFlagsLength &&
+             (rec[m_nullFlagsOffset + c.nullBit / 8] >> (c.nullBit % 8)) & 1) || c.length == 0) {
+            v.setNull();
+            continue;
+        }
+        const char* p = reinterpret_cast<const char*>(rec) + c.offset;
+        switch (c.storage) {
+        case Storage::Text: {
+            const char* e = trimmedEnd(p, p + c.length);
+            if (m_utf8Page && m_utf8Page == m_codePage) {
+                const char* q = p;
+                while (q < e && static_cast<unsigned char>(*q) < 0x80) ++q;
+                if (q == e) {
+                    v.setText(p, e - p);
+                } else {
+                    v.buffer.assign(p, q);
+                    for (; q < e; ++q) {
+                        const auto b = static_cast<unsigned char>(*q);
+                        if (b < 0x80) v.buffer.push_back(char(b));
+                        else v.buffer.append(m_utf8[b - 0x80] + 1, size_t(m_utf8[b - 0x80][0]));
+                    }
+                    v.setText(v.buffer.data(), qsizetype(v.buffer.size()));
+                }
+            } else {
+                setTextFromString(v, m_codePage->decode(p, e - p));
+            }
+            break;
+        }
+        case Storage::Number: {
+            int whole = 0;
+            switch (decodeNumber(c, p, &whole, &v.d)) {
+            case NumberKind::Int: v.kind = ScanValue::Int; v.i = whole; break;
+            case NumberKind::Real: v.kind = ScanValue::Real; break;
+            case NumberKind::Null: v.setNull(); break;
+            }
+            break;
+        }
+        case Storage::Date: {
+            int year, month, day;
+            if (!dateDigits(p, p + c.length, &year, &month, &day)) {
+                v.setNull();
+                break;
+            }
+            const qint64 a = (14 - month) / 12;
+            const qint64 y = year + 4800 - a;
+            const qint64 m = month + 12 * a - 3;
+            v.kind = ScanValue::Date;
+            v.i = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+            break;
+        }
+        case Storage::Logical:
+            switch (p[0]) {
+            case 'T': case 't': case 'Y': case 'y': v.kind = ScanValue::Bool; v.i = 1; break;
+            case 'F': case 'f': case 'N': case 'n': v.kind = ScanValue::Bool; v.i = 0; break;
+            default: v.setNull(); break;
+            }
+            break;
+        case Storage::Int32LE:
+            v.kind = ScanValue::Int;
+            v.i = qint32(le32(reinterpret_cast<const uchar*>(p)));
+            break;
+        default:
+            v.setVariant(decode(rec, field));
+            break;
+        }
+    }
+}
+
+} // namespace qb

@@ -37,6 +37,7 @@ public:
     qint64 physicalCount() const override { return m_count; }
     bool isDeleted(qint64 phys) const override;
     QVariant value(qint64 phys, int field) const override;
+    void scanRecord(qint64 phys, const int* fields, int n, ScanValue* out) const override;
 
     bool isWritable(QString* reason = nullptr) const override;
     void updateRecord(qint64 phys, const RecordValues& values) override;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/MappedFile.h"
+#include "db/RecordScan.h"
 #include "db/TableDriver.h"
 #include "db/paradox/ParadoxBlobFile.h"
 #include "db/paradox/ParadoxFormat.h"
@@ -33,6 +34,7 @@ public:
     qint64 physicalCount() const override { return qint64(m_recordPos.size()); }
     bool isDeleted(qint64) const override { return false; }
     QVariant value(qint64 phys, int field) const override;
+    void scanRecord(qint64 phys, const int* fields, int n, ScanValue* out) const override;
 
     bool isWritable(QString* reason = nullptr) const override;
     void updateRecord(qint64 phys, const RecordValues& values) override;
@@ -116,6 +118,9 @@ private:
     bool m_hasAutoInc = false;
 
     px::TextCodec m_codec;
+    // UTF-8 of each byte for the scan, built on its first use for m_codec's page (0: none).
+    mutable Utf8ByteTable m_scanUtf8;
+    mutable int m_scanUtf8Page = 0;
     QString m_codePageSource;
 
     std::vector<qint64> m_recordPos;  // file offset of each record, in chain order

@@ -327,6 +327,11 @@ TextCodec TextCodec::roman8()
     return c;
 }
 
+bool TextCodec::isSingleByte() const
+{
+    return m_roman8 || (m_page && m_page->isSingleByte());
+}
+
 QString TextCodec::decode(const char* data, qsizetype len) const
 {
     if (!m_roman8)

@@ -128,6 +128,7 @@ public:
     static TextCodec roman8();
     int codePage() const { return m_number; }
     bool isRoman8() const { return m_roman8; }
+    bool isSingleByte() const;
     QString decode(const char* data, qsizetype len) const;
     QByteArray encode(const QString& text, bool* lossless) const;
 
