@@ -3,10 +3,9 @@
 #include "db/sql/SqlSession.h"
 
 #include "db/EDBEngineError.h"
-#include "db/sql/SqlTypes.h"
+#include "db/sql/ResultCell.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <QTemporaryFile>
 
 namespace qb::sql {
 
@@ -68,7 +67,6 @@ void ResultRows::widen(int field, sqlite3_value* v)
 ResultRows::~ResultRows()
 {
     sqlite3_finalize(m_stmt);
-    if (m_spill) sqlite3_close_v2(m_spill);
 }
 
 void ResultRows::fail() const
@@ -91,14 +89,16 @@ bool ResultRows::stepOne()
     }
     const qint64 row = m_fetched;
     Chunk& c = chunk(row / kChunkRows);
-    const size_t base = size_t(row % kChunkRows) * size_t(m_width);
-    if (c.cells.size() < base + size_t(m_width)) c.cells.resize(base + size_t(m_width));
-    c.cells[base] = m_first > 0 ? QVariant(qint64(sqlite3_column_int64(m_stmt, 0))) : QVariant();
+    c.at.push_back(quint32(c.bytes.size()));
+    if (m_first > 0) cell::appendInteger(c.bytes, sqlite3_column_int64(m_stmt, 0));
+    else cell::appendNull(c.bytes);
     for (int f = 0; f < m_defs.size(); ++f) {
         sqlite3_value* v = sqlite3_column_value(m_stmt, m_first + f);
         if (m_byValue[f]) widen(f, v);
-        c.cells[base + 1 + size_t(f)] = resultValue(v, m_defs[f]);
+        c.at.push_back(quint32(c.bytes.size()));
+        cell::append(c.bytes, v, m_defs[f].type);
     }
+    c.dirty = true;
     ++m_fetched;
     return true;
 }
@@ -134,95 +134,107 @@ qint64 ResultRows::count()
 
 void ResultRows::touch(qint64 index)
 {
-    if (index < kMemoryChunks) return;
+    if (index < kMemoryChunks || (!m_lru.isEmpty() && m_lru.last() == index)) return;
     m_lru.removeOne(index);
     m_lru.append(index);
     while (m_lru.size() > kCachedChunks) {
         const qint64 old = m_lru.takeFirst();
-        spill(old, m_chunks.value(old));
-        m_chunks.remove(old);
+        auto it = m_chunks.find(old);
+        if (it == m_chunks.end()) continue;
+        spill(old, it->second);
+        if (m_lastIndex == old) { m_lastIndex = -1; m_last = nullptr; }
+        m_chunks.erase(it);
     }
 }
 
 ResultRows::Chunk& ResultRows::chunk(qint64 index)
 {
+    if (index == m_lastIndex) return *m_last;
     auto it = m_chunks.find(index);
-    if (it == m_chunks.end()) {
-        const bool stored = index >= kMemoryChunks && index * kChunkRows < m_fetched;
-        it = m_chunks.insert(index, stored ? load(index) : Chunk());
-    }
+    if (it == m_chunks.end()) it = m_chunks.emplace(index, load(index)).first;
+    Chunk* c = &it->second;
     touch(index);
-    return m_chunks[index];
+    m_lastIndex = index;
+    m_last = c;
+    return *c;
 }
 
-void ResultRows::spill(qint64 index, const Chunk& c)
+const char* ResultRows::cell(qint64 row, int cell)
 {
+    const Chunk& c = chunk(row / kChunkRows);
+    const size_t at = size_t(row % kChunkRows) * size_t(m_width) + size_t(cell);
+    return at < c.at.size() ? c.bytes.constData() + c.at[at] : nullptr;
+}
+
+// Each chunk is written once, when it first leaves the cache complete; a chunk that left
+// it part-filled is written again (at the end) once it has grown.
+void ResultRows::spill(qint64 index, Chunk& c)
+{
+    if (!c.dirty) return;
+    const auto failed = [this](const char* what) {
+        throw EDBEngineError(QStringLiteral("Error SQL: no se pudo %1 el archivo temporal del resultado: %2")
+                                 .arg(QLatin1String(what), m_spill ? m_spill->errorString() : QString()));
+    };
     if (!m_spill) {
-        // An empty file name: a private temporary database on disk, removed when closed.
-        if (sqlite3_open_v2("", &m_spill, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            throw EDBEngineError(QStringLiteral("Error SQL: no se pudo crear el archivo temporal del resultado"));
-        sqlite3_exec(m_spill, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1024;"
-                              "CREATE TABLE chunks(k INTEGER PRIMARY KEY, v BLOB)", nullptr, nullptr, nullptr);
+        m_spill = std::make_unique<QTemporaryFile>();
+        if (!m_spill->open()) failed("crear");
     }
-    QByteArray blob;
-    {
-        QDataStream out(&blob, QIODevice::WriteOnly);
-        out << qint64(c.cells.size());
-        for (const QVariant& v : c.cells) out << v;
-    }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(m_spill, "INSERT OR REPLACE INTO chunks(k, v) VALUES(?, ?)", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, index);
-    sqlite3_bind_blob(st, 2, blob.constData(), int(blob.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw EDBEngineError(QStringLiteral("Error SQL: no se pudo guardar el resultado en el archivo temporal: %1")
-                                 .arg(QString::fromUtf8(sqlite3_errmsg(m_spill))));
+    const qint64 end = m_spill->size();
+    if (!m_spill->seek(end) || m_spill->write(c.bytes) != c.bytes.size()) failed("escribir");
+    const size_t slot = size_t(index - kMemoryChunks);
+    if (m_stored.size() <= slot) m_stored.resize(slot + 1);
+    m_stored[slot] = {end, c.bytes.size()};
+    c.dirty = false;
 }
 
 ResultRows::Chunk ResultRows::load(qint64 index)
 {
     Chunk c;
-    if (!m_spill) return c;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(m_spill, "SELECT v FROM chunks WHERE k = ?", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, index);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        const QByteArray blob(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        QDataStream in(blob);
-        qint64 n = 0;
-        in >> n;
-        c.cells.resize(size_t(std::max<qint64>(0, n)));
-        for (QVariant& v : c.cells) in >> v;
+    const size_t slot = size_t(index - kMemoryChunks);
+    if (index < kMemoryChunks || !m_spill || slot >= m_stored.size() || m_stored[slot].offset < 0) return c;
+    const Stored& s = m_stored[slot];
+    const auto failed = [this] {
+        throw EDBEngineError(QStringLiteral("Error SQL: no se pudo leer el archivo temporal del resultado: %1")
+                                 .arg(m_spill->errorString()));
+    };
+    if (!m_spill->seek(s.offset)) failed();
+    c.bytes = m_spill->read(s.size);
+    if (c.bytes.size() != s.size) failed();
+    c.at.reserve(size_t(kChunkRows) * size_t(m_width));
+    const char* p = c.bytes.constData();
+    for (qsizetype at = 0; at < c.bytes.size();) {
+        const qsizetype n = cell::size(p + at, c.bytes.size() - at);
+        if (n <= 0) failed();
+        c.at.push_back(quint32(at));
+        at += n;
     }
-    sqlite3_finalize(st);
     return c;
 }
 
 QVariant ResultRows::value(qint64 row, int field)
 {
     if (field < 0 || field >= m_defs.size() || !exists(row)) return QVariant();
-    const Chunk& c = chunk(row / kChunkRows);
-    const size_t at = size_t(row % kChunkRows) * size_t(m_width) + 1 + size_t(field);
-    return at < c.cells.size() ? c.cells[at] : QVariant();
+    if (!m_edited.empty()) {
+        const auto it = m_edited.find(row);
+        if (it != m_edited.end()) return it->second.value(field);
+    }
+    const char* p = cell(row, 1 + field);
+    return p ? cell::decode(p) : QVariant();
 }
 
 qint64 ResultRows::rowid(qint64 row)
 {
     if (!exists(row)) return -1;
-    const Chunk& c = chunk(row / kChunkRows);
-    const size_t at = size_t(row % kChunkRows) * size_t(m_width);
-    return at < c.cells.size() ? c.cells[at].toLongLong() : -1;
+    const char* p = cell(row, 0);
+    return p ? cell::decode(p).toLongLong() : -1;
 }
 
 void ResultRows::setRow(qint64 row, const RecordValues& values)
 {
     if (!exists(row)) return;
-    Chunk& c = chunk(row / kChunkRows);
-    const size_t base = size_t(row % kChunkRows) * size_t(m_width);
-    for (int f = 0; f < m_defs.size() && f < values.size(); ++f)
-        if (base + 1 + size_t(f) < c.cells.size()) c.cells[base + 1 + size_t(f)] = values[f];
+    RecordValues shown(m_defs.size());
+    for (int f = 0; f < m_defs.size(); ++f) shown[f] = f < values.size() ? values[f] : value(row, f);
+    m_edited[row] = shown;
 }
 
 } // namespace qb::sql

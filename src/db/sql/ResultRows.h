@@ -1,8 +1,9 @@
 // The rows of an open SELECT, stepped from SQLite only as far as they are asked for.
-// The first rows stay in memory; later rows are kept in chunks of 256, the chunks beyond a
-// small cache are written to a private temporary SQLite file and read back when asked
-// for again, so walking a result of millions of rows uses bounded memory and never
-// re-runs the statement with OFFSET. The row count comes from a COUNT(*) over the same
+// Rows are kept as compact bytes (ResultCell) in chunks of 256 and decoded one value at a
+// time when asked for. The first chunks stay in memory; later chunks beyond a small cache
+// are written once to a private temporary file and read back when asked for again, so
+// walking a result of millions of rows uses bounded memory and never re-runs the statement
+// with OFFSET. Rows edited through the result are kept apart, as their values. The row count comes from a COUNT(*) over the same
 // statement, asked for only when someone needs it. Computed columns (no table column behind
 // them) are typed by their values as they arrive: the widest so far (integer, large
 // integer, number, then text for any other mix), text while only nulls came.
@@ -10,11 +11,15 @@
 
 #include "db/TableDriver.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QList>
+#include <memory>
 #include <sqlite3.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+class QTemporaryFile;
 
 namespace qb::sql {
 
@@ -47,11 +52,18 @@ public:
     static constexpr int kCachedChunks = 32;   // later chunks held at most
 
 private:
-    struct Chunk { std::vector<QVariant> cells; };
+    // Rows as encoded cells; `at` holds each cell's offset (row * width + cell).
+    struct Chunk {
+        QByteArray bytes;
+        std::vector<quint32> at;
+        bool dirty = false;   // rows added since it was last written to the file
+    };
+    struct Stored { qint64 offset = -1; qint64 size = 0; };
     bool stepOne();
     void widen(int field, sqlite3_value* v);
     Chunk& chunk(qint64 index);
-    void spill(qint64 index, const Chunk& c);
+    const char* cell(qint64 row, int cell);
+    void spill(qint64 index, Chunk& c);
     Chunk load(qint64 index);
     void touch(qint64 index);
     [[noreturn]] void fail() const;
@@ -67,9 +79,13 @@ private:
     qint64 m_count = -1;
     qint64 m_fetched = 0;
     bool m_done = false;
-    QHash<qint64, Chunk> m_chunks;
+    std::unordered_map<qint64, Chunk> m_chunks;
+    qint64 m_lastIndex = -1;   // the chunk read last, found without a lookup
+    Chunk* m_last = nullptr;
     QList<qint64> m_lru;       // spilled-area chunks in memory, most recent last
-    sqlite3* m_spill = nullptr;
+    std::unique_ptr<QTemporaryFile> m_spill;
+    std::vector<Stored> m_stored;   // by chunk index - kMemoryChunks
+    std::unordered_map<qint64, RecordValues> m_edited;
 };
 
 } // namespace qb::sql
