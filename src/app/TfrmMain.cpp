@@ -200,6 +200,7 @@ void TfrmMain::connectCommands()
     connectDataOpsCommands();
     connectFirebirdCommands();
     connectTransferCommands();
+    connectTextImportCommands();
     setUpCatalogueCommands();
     connect(Acercade1, &QAction::triggered, this, [this] { Acercade1Click(); });
 }

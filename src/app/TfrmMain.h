@@ -279,6 +279,10 @@ private:
     void connectTransferCommands();   // text export and table moves (TfrmMainTransfer.cpp)
     void tableMoveCommand(QAction* command);
     QObject* m_textExport = nullptr;  // transferui::TextExportDialog, made on first use
+    void connectTextImportCommands();  // import, update and statements from text (TfrmMainTextImport.cpp)
+    void textRunCommand(int kind);     // kind: transferui::TextRunKind
+    QObject* m_textImportDialog = nullptr;  // transferui::TextImportDialog, made on first use
+    QObject* m_paramSqlDialog = nullptr;    // transferui::ParamSqlDialog, made on first use
     bool firebirdTableReady();
     void runFirebirdDdl(const std::function<void()>& statements);
     void setUpCatalogueCommands();

@@ -274,9 +274,6 @@ void TfrmMain::updateCommandStates()
     };
     const QList<QAction*> notBuiltActions = {
         mnuTableToDataBase,
-        mnuTextImport,
-        mnuUpdateImport,
-        mnuParamSQLScrip,
         mnuSQLBrowser,
     };
     for (QWidget* b : notBuiltButtons) b->setEnabled(false);
@@ -315,6 +312,9 @@ void TfrmMain::updateCommandStates()
     mnuTableExport->setEnabled(open);
     mnuTableImport->setEnabled(open);
     mnuAppendData->setEnabled(open);
+    mnuTextImport->setEnabled(open);
+    mnuUpdateImport->setEnabled(open);
+    mnuParamSQLScrip->setEnabled(open);
 }
 
 } // namespace qb
