@@ -68,8 +68,17 @@ void drawBarCode(QPainter& p, const QRectF& rect, const BarCodeSymbol& symbol, c
         module = std::floor(module);
         left = std::round(rect.left() + (rect.width() - module * symbol.modules) / 2);
     }
-    for (const QRectF& bar : symbol.bars)
-        p.fillRect(QRectF(left + bar.x() * module, rect.top(), bar.width() * module, barHeight), color);
+    if (wholeDevicePixels) {
+        for (const QRectF& bar : symbol.bars)
+            p.fillRect(QRectF(left + bar.x() * module, rect.top(), bar.width() * module, barHeight), color);
+    } else {
+        // On paper the brush is set once: fillRect() sets and drops one per bar, and a PDF
+        // writes the colour again each time. Each bar stays a fill of its own.
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const QRectF& bar : symbol.bars)
+            p.drawRect(QRectF(left + bar.x() * module, rect.top(), bar.width() * module, barHeight));
+    }
     if (withText) {
         p.setPen(color);
         p.drawText(QRectF(rect.left(), rect.top() + barHeight, rect.width(), fm.height()),

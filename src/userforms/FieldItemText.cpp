@@ -51,7 +51,12 @@ QString FieldItemText::text(const FormItem& item, bool screen, bool showFieldNam
             if (d < m_variables.size()) return m_variables[d];
             return screen ? QStringLiteral("<<Var_%1>>").arg(d) : QString();
         }
-        if (code == QLatin1Char('D')) return QLocale().toString(Today(), QLocale::ShortFormat);
+        if (code == QLatin1Char('D')) {
+            // Once per instance: a job's copies show one date, and the clock is not asked
+            // (a look at the time zone file) for every record.
+            if (m_date.isNull()) m_date = QLocale().toString(Today(), QLocale::ShortFormat);
+            return m_date;
+        }
         if (code == QLatin1Char('T')) return QLocale().toString(QTime::currentTime(), QLocale::LongFormat);
         return QString();
     }

@@ -38,6 +38,7 @@ private:
     QStringList m_numericNames;  // numeric fields in field order
     QList<int> m_numericFields;  // their indexes
     QHash<QString, std::shared_ptr<Formula>> m_formulas;  // by formula text
+    QString m_date;  // the "&D" text, taken on first use
 };
 
 } // namespace qb

@@ -7,6 +7,7 @@
 #include "userforms/FieldItemText.h"
 #include "userforms/FormPictures.h"
 
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
@@ -37,6 +38,16 @@ QFont deviceFont(const QPainter& p, const PrintFont& font, double ky, bool scree
     return f;
 }
 
+// The symbols of the bar codes drawn lately, by data: a code that repeats over the
+// records (a product's, a batch's) is encoded once.
+const BarCodeSymbol& cachedBarCode(const QString& data)
+{
+    static QHash<QString, BarCodeSymbol> cache;
+    if (const auto it = cache.constFind(data); it != cache.constEnd()) return *it;
+    if (cache.size() >= 256) cache.clear();
+    return *cache.insert(data, encodeBarCode(data));
+}
+
 void drawTextLines(QPainter& p, const QRectF& rect, const QStringList& lines, const PrintFont& font,
                    int alignment, const QColor& color, const FormDrawContext& c)
 {
@@ -52,10 +63,11 @@ void drawTextLines(QPainter& p, const QRectF& rect, const QStringList& lines, co
     double y = rect.top();
     for (const QString& line : lines) {
         if (y >= rect.bottom()) break;
-        const double width = m.width(font, line) * toDeviceX;
         double x = rect.left();
-        if (alignment == 1) x = rect.right() - width;
-        else if (alignment == 2) x = rect.left() + (rect.width() - width) / 2;
+        if (alignment != 0) {  // a left-aligned line needs no measure
+            const double width = m.width(font, line) * toDeviceX;
+            x = alignment == 1 ? rect.right() - width : rect.left() + (rect.width() - width) / 2;
+        }
         p.drawText(QPointF(x, y + ascent), line);
         y += lineHeight;
     }
@@ -86,7 +98,7 @@ void drawTextItem(QPainter& p, const FormItem& item, const QRectF& rect, FieldIt
         } else {
             if (text.isEmpty()) return;
             const QString data = BarCodeText(text).mid(1).chopped(1);
-            const BarCodeSymbol symbol = encodeBarCode(data);
+            const BarCodeSymbol& symbol = cachedBarCode(data);
             if (symbol.ok) {
                 PrintFont readable;
                 readable.family = QStringLiteral("Courier New");
@@ -176,6 +188,15 @@ QStringList breakFormText(const QString& text, const PrintFont& font, int widthT
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
         const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A paragraph that fits whole is one line: each shorter candidate below would fit
+        // too, so one measure stands for all of them (most values are short).
+        if (words.size() > 1) {
+            const QString whole = words.join(QLatin1Char(' '));
+            if (m.width(font, whole) <= width) {
+                lines << whole;
+                continue;
+            }
+        }
         QString line;
         for (const QString& word : words) {
             const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
