@@ -197,6 +197,7 @@ void TfrmMain::connectCommands()
     connect(LocalSQL1, &QAction::triggered, this, [this] { LocalSQL1Click(); });
     connectReportCommands();
     connectLetterCommands();
+    connectFormCommands();
     connectDataOpsCommands();
     connectFirebirdCommands();
     connectTransferCommands();
@@ -462,7 +463,7 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // A record in edit is written or dropped as the user answers (Cancelar keeps the window).
-    if (!postPendingEdit()) {
+    if (!postPendingEdit() || !formDesignerMayClose()) {
         event->ignore();
         return;
     }

@@ -47,6 +47,7 @@ class TfrmHelp;
 class CancellableRun;
 class TfrmSQLView;
 class TfrmTableAdm;
+class TfrmUserForms;
 class TdlgInputBox;
 namespace charts {
 class TfrmChartData;
@@ -166,6 +167,9 @@ public:
     // "Graficar datos": the chart window on TblTable, kept once created (TfrmMainChart.cpp).
     void sbtnGraphDataClick();
     charts::TfrmChartData* chartWindow() const { return m_chartWindow; }
+    // "Diseñador de Formas" (TfrmMainForms.cpp): the designer, created on first use.
+    void sbtnDesignUserFormClick();
+    TfrmUserForms* formDesigner() const { return m_formDesigner; }
     // Letters: the current record with a template asked for; every record with the report
     // template; a template created when missing and opened on the desktop.
     void ImprimirFormatoMSWord1Click();
@@ -237,6 +241,8 @@ private:
     void createMenus();
     void connectCommands();
     void connectLetterCommands();
+    void connectFormCommands();
+    bool formDesignerMayClose();  // false when the user keeps a changed form open
     void connectSession();
     void updateCommandStates();
     // What the controls show of the session when a table opens, closes or changes.
@@ -274,6 +280,7 @@ private:
     QString m_lastAutoLoadError;
     TfrmOpenDBTable* m_openDBTable = nullptr; // created on first use, owned by the window
     charts::TfrmChartData* m_chartWindow = nullptr; // created on first use, owned by the window
+    TfrmUserForms* m_formDesigner = nullptr;        // the same
     void connectDataOpsCommands();
     void connectFirebirdCommands();
     void connectTransferCommands();   // text export and table moves (TfrmMainTransfer.cpp)

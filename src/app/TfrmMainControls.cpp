@@ -270,7 +270,6 @@ void TfrmMain::updateCommandStates()
     // Commands of windows not built yet stay disabled until their windows exist. One
     // command a line: the subsystem that builds a window moves its commands below.
     const QList<QWidget*> notBuiltButtons = {
-        sbtnDesignUserForm,
     };
     const QList<QAction*> notBuiltActions = {
         mnuTableToDataBase,
@@ -288,6 +287,7 @@ void TfrmMain::updateCommandStates()
     Acercade1->setEnabled(true);
     mnuReportSelect->setEnabled(true);
     mnuReportNew->setEnabled(true);
+    sbtnDesignUserForm->setEnabled(true);
     // While a table is open.
     mnuTableClose->setEnabled(open);
     mnuEditEmptyTable->setEnabled(open);
