@@ -1,10 +1,11 @@
 // Engine benchmark: builds a dBASE table of N records (default 1,000,000) and times the
 // operations users wait on. Prints one line per figure. Usage:
 //   bench_engine [--records N] [--dir DIR] [--keep]
-//                [--only open|scan|filter|sort|locate|copy|copy:COPIA.DB|grid]
+//                [--only open|scan|bytescan|filter|sort|locate|copy|copy:COPIA.DB|grid]
 #include "BenchTable.h"
 #include "db/DataSetModel.h"
 #include "db/EDBEngineError.h"
+#include "db/RecordScan.h"
 #include "db/TBatchMove.h"
 #include "db/TTable.h"
 
@@ -135,6 +136,14 @@ int main(int argc, char** argv)
             }
             t.EnableControls();
             report("full scan reading every field", timer, "< 300 ms");
+            if (count != n) std::printf("  !! scanned %lld records\n", static_cast<long long>(count));
+        }
+        if (want("bytescan")) {
+            timer.restart();
+            qint64 count = 0;
+            RecordScan scan(t);
+            while (scan.next()) ++count;
+            report("full scan through RecordScan (every field)", timer, "< 150 ms");
             if (count != n) std::printf("  !! scanned %lld records\n", static_cast<long long>(count));
         }
         if (want("filter")) {

@@ -7,6 +7,8 @@
 #include "db/TableDriver.h"
 
 #include <QVariant>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -3,9 +3,11 @@
 #include "transfer/TextExport.h"
 
 #include "db/FileReplace.h"
+#include "db/RecordScan.h"
 #include "db/TDataSet.h"
 #include "db/TTable.h"
 #include "transfer/TextExportFile.h"
+#include "transfer/TextExportLine.h"
 #include "transfer/TextExportValues.h"
 #include "transfer/TransferError.h"
 #include "util/Windows1252.h"
@@ -103,21 +105,36 @@ bool writeAll(TDataSet& dataSet, const TextExportOptions& options, const std::ve
         for (const ExportColumn& c : columns) names << c.listed;
         if (!writeLine(QLatin1Char('[') + names.join(separator) + QLatin1Char(']') + crlf, 0)) return false;
     }
-    const qint64 rows = dataSet.rowCount();
-    QString line;
-    for (qint64 r = 0; r < rows; ++r) {
+    // The records through the byte-level scan, each line built in UTF-8 bytes.
+    std::vector<int> indexes;
+    for (const ExportColumn& c : columns) indexes.push_back(c.index);
+    RecordScan scan(dataSet, indexes);
+    const TextExportLine placer(options.separator, options.plain, options.lineBreak, locale);
+    std::string line;
+    std::string bytes;
+    qint64 rows = 0;
+    while (scan.next()) {
         line.clear();
         for (size_t i = 0; i < columns.size(); ++i) {
-            if (i) line += separator;
-            const QString text = exportValueText(dataSet.rowValue(r, columns[i].index), defs[int(i)], locale);
-            line += options.plain ? plainExportValue(text, options.separator, options.lineBreak)
-                                  : quoteExportValue(text, options.separator);
+            if (i) placer.appendSeparator(line);
+            placer.appendValue(line, scan.value(int(i)), defs[int(i)]);
         }
-        line += crlf;
-        if (!writeLine(line, r + 1)) return false;
-        result.records = r + 1;
-        if ((r + 1) % 1000 == 0) {
-            observer.progress(r + 1);
+        line += "\r\n";
+        ++rows;
+        if (utf8) {
+            file.write(line.data(), qsizetype(line.size()));
+        } else {
+            bytes.clear();
+            if (!appendWindows1252(bytes, line.data(), line.size())) {
+                if (options.encoding == ExportEncoding::Automatic) return false;
+                throw TransferError(QStringLiteral("El registro %1 tiene caracteres que no existen en Windows-1252; "
+                                                   "exporte en UTF-8. No se ha escrito el archivo.").arg(rows));
+            }
+            file.write(bytes.data(), qsizetype(bytes.size()));
+        }
+        result.records = rows;
+        if (rows % 1000 == 0) {
+            observer.progress(rows);
             if (observer.cancelled()) {
                 result.cancelled = true;
                 return true;

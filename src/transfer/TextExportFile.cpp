@@ -66,6 +66,12 @@ void TextExportFile::write(const QByteArray& bytes)
     if (m_buffer.size() >= kBufferBytes) flush();
 }
 
+void TextExportFile::write(const char* data, qsizetype size)
+{
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= kBufferBytes) flush();
+}
+
 void TextExportFile::restart()
 {
     m_buffer.clear();

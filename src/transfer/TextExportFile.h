@@ -17,6 +17,7 @@ public:
     TextExportFile& operator=(const TextExportFile&) = delete;
 
     void write(const QByteArray& bytes);   // buffered; TransferError on a write failure
+    void write(const char* data, qsizetype size);
     void restart();                        // drops everything written so far
     void commit();                         // sync, keep the old file's permissions, rename into place
     QString temporaryPath() const { return m_tempPath; }
