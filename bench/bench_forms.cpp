@@ -4,6 +4,7 @@
 // memory under 200 MB and flat with the records). Then the same run with parts of the form
 // left out, to show where the time goes. Usage:
 //   bench_forms [--records N] [--whole-only] [--dir DIR] [--keep]
+//   bench_forms --engine-pages N   (Qt's PDF engine alone: N pages of the same kind)
 #include "BenchFolder.h"
 #include "BenchTable.h"
 #include "userforms/FieldItemText.h"
@@ -12,10 +13,12 @@
 #include "userforms/UserForm.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <cstdio>
@@ -38,6 +41,45 @@ double peakMb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;
+}
+
+// A line of /proc/self/status in MB ("RssAnon", "RssFile"): heap against mapped files,
+// such as the table's pages read through the engine's mapping.
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Qt's PDF engine alone, no form code and no table: `pages` pages of eight copies, each a
+// text line, a rectangle and the picture, so its own growth per page can be told apart.
+void engineOnly(int pages, const QString& picture, const QString& pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const QImage image(picture);
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    QPainter p(&printer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) printer.newPage();
+        for (int copy = 0; copy < 8; ++copy) {
+            const QRectF box((copy % 2) * 1063, (copy / 2) * 709, 1063, 709);
+            p.drawRect(box);
+            p.drawImage(QRectF(box.left() + 730, box.top() + 60, 280, 190), image);
+            p.drawText(box.topLeft() + QPointF(60, 120), QStringLiteral("Registro %1").arg(page * 8 + copy + 1));
+        }
+    }
+    p.end();
+    std::printf("%-44s %8.2f s (CPU %.2f s)  %6d pages  PDF %.1f MB  peak %.1f MB  heap %.1f MB\n",
+                "Qt's PDF engine alone", t.elapsed() / 1000.0, cpuSeconds() - cpu, pages,
+                QFileInfo(pdf).size() / 1048576.0, peakMb(), statusMb("RssAnon"));
 }
 
 // A photograph-like JPEG of about 200 KB: smooth gradients with grain.
@@ -125,6 +167,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     bench::BenchFolder folder(app.arguments(), 10000);
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--engine-pages")); at > 0) {
+        const QString picture = makePicture(folder.filePath(QStringLiteral("logo.jpg")));
+        engineOnly(app.arguments().value(at + 1).toInt(), picture, folder.filePath(QStringLiteral("motor.pdf")));
+        return 0;
+    }
     bench::generateBenchTable(folder.path(), folder.records());
     const QString picture = makePicture(folder.filePath(QStringLiteral("logo.jpg")));
     TTable table;
@@ -137,6 +184,8 @@ int main(int argc, char** argv)
     const Run full = printRun(benchForm(kAll, picture), table, folder.filePath(QStringLiteral("formas.pdf")), true);
     std::printf("%-44s %8.2f s (CPU %.2f s)  %6d pages  PDF %.1f MB  peak %.1f MB  (target < 5 s, < 200 MB)\n",
                 "whole form with cut lines", full.seconds, full.cpu, full.pages, full.bytes / 1048576.0, peakMb());
+    std::printf("%-44s %8.1f MB heap, %.1f MB mapped files (libraries, fonts, the table)\n", "memory at the end",
+                statusMb("RssAnon"), statusMb("RssFile"));
 
     if (app.arguments().contains(QStringLiteral("--whole-only"))) return 0;
     // Where the time goes: the records alone, their texts, then print runs with parts left out.
