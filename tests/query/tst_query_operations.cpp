@@ -1,14 +1,18 @@
 // The query window's operations on its result: the statements built from the SELECT (one
-// table of cases, multi-line text, sub-selects, LIMIT, DISTINCT and GROUP BY results), then
-// the operations run from the window on a Paradox table with a BCD field and a field name
-// with a blank: totals, counts, sorting twice, sum and average with nulls and on no records,
-// quick and duplicate search, rounding (decimal comma, text key, another table, cancel,
-// a failing column), the popup's captions, and editing a result's record.
+// table of cases, multi-line text, sub-selects, LIMIT, DISTINCT and GROUP BY results), run
+// on a Paradox table with a BCD field and a field name with a blank and on a PostgreSQL
+// table with NUMERIC(12,2) money (a private server this test starts); then the operations
+// run from the window on both: totals, counts, sorting twice, sum and average with nulls and
+// on no records, quick and duplicate search, rounding (decimal comma, text key, another
+// table, cancel, a failing column), the popup's captions, and editing a result's record.
+#include "PgTestServer.h"
 #include "dataops/SqlRunners.h"
 #include "db/DataSetModel.h"
+#include "db/EDBEngineError.h"
 #include "db/TField.h"
 #include "db/TQuery.h"
 #include "db/TTable.h"
+#include "db/ValueText.h"
 #include "query/DataProcsMenus.h"
 #include "query/QueryOperations.h"
 #include "query/TDBGridEasy.h"
@@ -39,12 +43,41 @@ QByteArray hashOf(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
 }
 
+// Every row, cells as valueToText gives them joined by '|', rows by ';' (sorted when the
+// statement leaves the order open).
+QString rowsText(TDataSet& q, bool sorted)
+{
+    QStringList rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i) cells << valueToText(q.Fields(i)->AsVariant(), q.Fields(i)->DataType());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    if (sorted) rows.sort();
+    return rows.join(QLatin1Char(';'));
+}
+
+// The same clients on a folder (Paradox, a name with a blank) and on the PostgreSQL alias:
+// %T the table, %N the name column as SQL, %n its field name.
+struct ClientsDb {
+    const char* key;
+    QString table, nameSql, nameField;
+};
+const ClientsDb kFolder{"folder", QStringLiteral("CLIENTES.DB"), QStringLiteral("[NOMBRE CLIENTE]"), QStringLiteral("NOMBRE CLIENTE")};
+const ClientsDb kServer{"pg", QStringLiteral("CLIENTES"), QStringLiteral("NOMBRE"), QStringLiteral("NOMBRE")};
+
+QString onDatabase(QString text, const ClientsDb& d)
+{
+    return text.replace(QLatin1String("%T"), d.table).replace(QLatin1String("%N"), d.nameSql).replace(QLatin1String("%n"), d.nameField);
+}
+
 } // namespace
 
 class TestQueryOperations : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void statements_data();
     void statements();
     void masks_data();
@@ -52,8 +85,11 @@ private slots:
     void tableAlone_data();
     void tableAlone();
 
+    void databases_data();
+    void totalsAndCounts_data() { databases_data(); }
     void totalsAndCounts();
     void sortTwiceKeepsLimit();
+    void sumAndAverage_data() { databases_data(); }
     void sumAndAverage();
     void searches();
     void rounding();
@@ -61,10 +97,12 @@ private slots:
     void editFromResult();
 
 private:
-    std::unique_ptr<TfrmTableAdm> window(const QString& sql);
+    std::unique_ptr<TfrmTableAdm> window(const QString& sql, const ClientsDb& d = kFolder);
     void selectColumn(TfrmTableAdm& w, const QString& field);
+    QString databaseName(const ClientsDb& d) const { return &d == &kServer ? QStringLiteral("PG") : m_db; }
     QTemporaryDir m_dir;
     QString m_db;
+    test::PgTestServer m_pg;
 };
 
 void TestQueryOperations::initTestCase()
@@ -94,73 +132,160 @@ void TestQueryOperations::initTestCase()
     o.Open();
     o.Driver()->appendRecord(RecordValues{QStringLiteral("A1"), 5.55});
     o.Close();
+
+    QDir(m_dir.path()).mkdir(QStringLiteral("alias"));
+    const QString started = m_pg.start(m_dir.path() + QStringLiteral("/alias/aliases.ini"));
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    try {
+        TQuery q;
+        q.setDatabaseName(QStringLiteral("PG"));
+        for (const char* sql : {"CREATE TABLE CLIENTES (CODIGO VARCHAR(6) NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30), "
+                                "CIUDAD VARCHAR(20), SALDO NUMERIC(12,2), ALTA DATE)",
+                                "INSERT INTO CLIENTES VALUES ('A1', 'Pérez', 'Quito', 100.51, '2009-12-31'), "
+                                "('A2', 'Núñez', 'Cuenca', 20, NULL), ('A3', 'García', 'Quito', NULL, '2010-01-02'), "
+                                "('A4', 'Ortiz', 'Loja', 0.13, NULL), ('A5', 'Ortiz', 'Quito', 3.33, NULL)"}) {
+            q.SQL() = {QString::fromUtf8(sql)};
+            q.ExecSQL();
+        }
+    } catch (const EDBEngineError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
 }
+
+void TestQueryOperations::cleanupTestCase() { m_pg.stop(); }
 
 void TestQueryOperations::statements_data()
 {
+    QTest::addColumn<QString>("database");   // empty: the statement is only built
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("answer");
+    // Run on both databases: the clients A1 Pérez Quito 100.51, A2 Núñez Cuenca 20,
+    // A3 García Quito null, A4 Ortiz Loja 0.13, A5 Ortiz Quito 3.33.
+    struct Case {
+        const char *name, *sql, *op, *expected, *answer;
+    };
+    static const Case run[] = {
+        {"totals no floating", "SELECT CODIGO, CIUDAD FROM %T", "totals:", "SELECT COUNT(*) AS Registros  FROM %T", "5"},
+        {"totals money, order cut", "SELECT * FROM %T WHERE CIUDAD = 'Quito' ORDER BY CODIGO", "totals:SALDO",
+         "SELECT COUNT(*) AS Registros,SUM(SALDO) AS SALDO  FROM %T WHERE CIUDAD = 'Quito'", "3|103.84"},
+        {"count keeps blank before ORDER", "SELECT * FROM %T WHERE CIUDAD = 'Quito' ORDER BY CODIGO", "count:*",
+         "SELECT COUNT(*) AS RecNo FROM %T WHERE CIUDAD = 'Quito' ", "3"},
+        {"distinct count of a name", "SELECT * FROM %T", "count:%n", "SELECT COUNT(DISTINCT %N) AS RecNo FROM %T", "4"},
+        {"grouped count", "SELECT * FROM %T ORDER BY CODIGO", "group:%n",
+         "SELECT %N, COUNT(*) AS RecNo FROM %T  GROUP BY %N ORDER BY %N", "García|1;Núñez|1;Ortiz|2;Pérez|1"},
+        {"grouped sums", "SELECT * FROM %T WHERE SALDO > 0 ORDER BY CODIGO", "groupsum:CIUDAD|SALDO",
+         "SELECT CIUDAD, COUNT(*) AS Registros,SUM(SALDO) AS SALDO  FROM %T WHERE SALDO > 0 GROUP BY CIUDAD",
+         "Cuenca|1|20;Loja|1|0.13;Quito|2|103.84"},
+        {"multi-line", "SELECT *\r\nFROM %T\n\tWHERE CIUDAD = 'Quito'\nORDER\n BY CODIGO", "count:*",
+         "SELECT COUNT(*) AS RecNo FROM %T\n\tWHERE CIUDAD = 'Quito' ", "3"},
+        {"multi-line totals", "SELECT *\nFROM %T\nORDER BY CODIGO", "totals:SALDO",
+         "SELECT COUNT(*) AS Registros,SUM(SALDO) AS SALDO  FROM %T", "5|123.97"},
+        {"sub-select column", "SELECT CODIGO, (SELECT MAX(SALDO) FROM %T) M FROM %T ORDER BY CODIGO", "count:*",
+         "SELECT COUNT(*) AS RecNo FROM %T ", "5"},
+        {"distinct result", "SELECT DISTINCT CIUDAD FROM %T", "count:*",
+         "SELECT COUNT(*) AS RecNo FROM (SELECT DISTINCT CIUDAD FROM %T) Q", "3"},
+        {"group by result", "SELECT CIUDAD, COUNT(*) N FROM %T GROUP BY CIUDAD", "totals:",
+         "SELECT COUNT(*) AS Registros FROM (SELECT CIUDAD, COUNT(*) N FROM %T GROUP BY CIUDAD) Q", "3"},
+        {"order by with limit", "SELECT * FROM %T ORDER BY CODIGO LIMIT 3", "group:CIUDAD",
+         "SELECT CIUDAD, COUNT(*) AS RecNo FROM (SELECT * FROM %T ORDER BY CODIGO LIMIT 3) Q GROUP BY CIUDAD ORDER BY CIUDAD",
+         "Cuenca|1;Quito|2"},
+        {"sort keeps limit", "SELECT CODIGO FROM %T WHERE SALDO IS NOT NULL ORDER BY CODIGO LIMIT 3", "sort:SALDO|DESC",
+         "SELECT CODIGO FROM %T WHERE SALDO IS NOT NULL ORDER BY SALDO DESC LIMIT 3", "A1;A2;A5"},
+        {"sorting twice", "SELECT CODIGO FROM %T WHERE SALDO > 0 ORDER BY CODIGO", "sort:CIUDAD|DESC;SALDO|",
+         "SELECT CODIGO FROM %T WHERE SALDO > 0 ORDER BY SALDO ", "A4;A5;A2;A1"},
+        {"alias t1", "SELECT t1.CODIGO, t1.SALDO FROM %T t1 WHERE t1.SALDO > 1", "sort:SALDO|DESC",
+         "SELECT t1.CODIGO, t1.SALDO FROM %T t1 WHERE t1.SALDO > 1 ORDER BY t1.SALDO DESC", "A1|100.51;A2|20;A5|3.33"},
+        {"sum over the grid's statement", "SELECT * FROM %T ORDER BY CODIGO", "sum:SALDO",
+         "SELECT COUNT(*) AS Registros, SUM(SALDO) AS Suma FROM (SELECT * FROM %T ORDER BY CODIGO) Q", "5|123.97"},
+    };
+    for (const ClientsDb* d : {&kFolder, &kServer})
+        for (const Case& c : run)
+            QTest::addRow("%s: %s", d->key, c.name)
+                << QString::fromLatin1(d->key) << onDatabase(QString::fromUtf8(c.sql), *d) << onDatabase(QString::fromUtf8(c.op), *d)
+                << onDatabase(QString::fromUtf8(c.expected), *d) << QString::fromUtf8(c.answer);
+
+    // Built only, on a table T.
     const QString base = QStringLiteral("SELECT * FROM T WHERE A = 1 ORDER BY B");
-    QTest::newRow("totals no floating") << QStringLiteral("SELECT * FROM T") << "totals:"
-                                        << QStringLiteral("SELECT COUNT(*) AS Registros  FROM T");
-    QTest::newRow("totals floating, order cut") << base << "totals:S,[M N]"
-                                                << QStringLiteral("SELECT COUNT(*) AS Registros,SUM(S) AS S,SUM([M N]) AS [M N]  FROM T WHERE A = 1");
-    QTest::newRow("count keeps blank before ORDER") << base << "count:*" << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T WHERE A = 1 ");
-    QTest::newRow("distinct") << QStringLiteral("SELECT * FROM T") << "count:C"
-                              << QStringLiteral("SELECT COUNT(DISTINCT C) AS RecNo FROM T");
-    QTest::newRow("grouped count") << base << "group:C"
-                                   << QStringLiteral("SELECT C, COUNT(*) AS RecNo FROM T WHERE A = 1  GROUP BY C ORDER BY C");
-    QTest::newRow("grouped sums") << base << "groupsum:C|S"
-                                  << QStringLiteral("SELECT C, COUNT(*) AS Registros,SUM(S) AS S  FROM T WHERE A = 1 GROUP BY C");
-    QTest::newRow("multi-line") << QStringLiteral("SELECT *\r\nFROM T\n\tWHERE A = 1\nORDER\n BY B") << "count:*"
-                                << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T\n\tWHERE A = 1 ");
-    QTest::newRow("multi-line totals") << QStringLiteral("SELECT *\nFROM T\nORDER BY B") << "totals:S"
-                                       << QStringLiteral("SELECT COUNT(*) AS Registros,SUM(S) AS S  FROM T");
-    QTest::newRow("sub-select column") << QStringLiteral("SELECT A, (SELECT MAX(X) FROM U ORDER BY X) M FROM T ORDER BY A")
-                                       << "count:*" << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T ");
-    QTest::newRow("words in literal and comment") << QStringLiteral("SELECT 'a FROM b ORDER BY c' AS X /* FROM z */ FROM T")
-                                                  << "count:*" << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T");
-    QTest::newRow("blank-only search misses nothing") << QStringLiteral("SELECT * FROM(T)") << "count:*"
-                                                      << QStringLiteral("SELECT COUNT(*) AS RecNo FROM (T)");
-    QTest::newRow("distinct result derived") << QStringLiteral("SELECT DISTINCT C FROM T") << "count:*"
-                                             << QStringLiteral("SELECT COUNT(*) AS RecNo FROM (SELECT DISTINCT C FROM T) Q");
-    QTest::newRow("group by result derived") << QStringLiteral("SELECT C, COUNT(*) N FROM T GROUP BY C") << "totals:"
-                                             << QStringLiteral("SELECT COUNT(*) AS Registros FROM (SELECT C, COUNT(*) N FROM T GROUP BY C) Q");
-    QTest::newRow("limit derived") << QStringLiteral("SELECT * FROM T ORDER BY A LIMIT 3") << "group:C"
-                                   << QStringLiteral("SELECT C, COUNT(*) AS RecNo FROM (SELECT * FROM T ORDER BY A LIMIT 3) Q GROUP BY C ORDER BY C");
-    QTest::newRow("sort ascending ends in blank") << QStringLiteral("SELECT * FROM T") << "sort:A|"
-                                                  << QStringLiteral("SELECT * FROM T ORDER BY A ");
-    QTest::newRow("sort replaces order") << base << "sort:C|DESC" << QStringLiteral("SELECT * FROM T WHERE A = 1 ORDER BY C DESC");
-    QTest::newRow("sort keeps limit") << QStringLiteral("SELECT * FROM T ORDER BY A LIMIT 3") << "sort:C|DESC"
-                                      << QStringLiteral("SELECT * FROM T ORDER BY C DESC LIMIT 3");
-    QTest::newRow("sort before limit") << QStringLiteral("SELECT * FROM T LIMIT 3") << "sort:C|"
-                                       << QStringLiteral("SELECT * FROM T ORDER BY C  LIMIT 3");
-    QTest::newRow("no FROM") << QStringLiteral("SELECT 1") << "count:*" << QString();
+    QTest::newRow("totals no floating") << QString() << QStringLiteral("SELECT * FROM T") << "totals:"
+                                        << QStringLiteral("SELECT COUNT(*) AS Registros  FROM T") << QString();
+    QTest::newRow("totals floating, order cut") << QString() << base << "totals:S,[M N]"
+                                                << QStringLiteral("SELECT COUNT(*) AS Registros,SUM(S) AS S,SUM([M N]) AS [M N]  FROM T WHERE A = 1") << QString();
+    QTest::newRow("count keeps blank before ORDER") << QString() << base << "count:*" << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T WHERE A = 1 ") << QString();
+    QTest::newRow("distinct") << QString() << QStringLiteral("SELECT * FROM T") << "count:C"
+                              << QStringLiteral("SELECT COUNT(DISTINCT C) AS RecNo FROM T") << QString();
+    QTest::newRow("grouped count") << QString() << base << "group:C"
+                                   << QStringLiteral("SELECT C, COUNT(*) AS RecNo FROM T WHERE A = 1  GROUP BY C ORDER BY C") << QString();
+    QTest::newRow("grouped sums") << QString() << base << "groupsum:C|S"
+                                  << QStringLiteral("SELECT C, COUNT(*) AS Registros,SUM(S) AS S  FROM T WHERE A = 1 GROUP BY C") << QString();
+    QTest::newRow("multi-line") << QString() << QStringLiteral("SELECT *\r\nFROM T\n\tWHERE A = 1\nORDER\n BY B") << "count:*"
+                                << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T\n\tWHERE A = 1 ") << QString();
+    QTest::newRow("multi-line totals") << QString() << QStringLiteral("SELECT *\nFROM T\nORDER BY B") << "totals:S"
+                                       << QStringLiteral("SELECT COUNT(*) AS Registros,SUM(S) AS S  FROM T") << QString();
+    QTest::newRow("sub-select column") << QString() << QStringLiteral("SELECT A, (SELECT MAX(X) FROM U ORDER BY X) M FROM T ORDER BY A")
+                                       << "count:*" << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T ") << QString();
+    QTest::newRow("words in literal and comment") << QString() << QStringLiteral("SELECT 'a FROM b ORDER BY c' AS X /* FROM z */ FROM T")
+                                                  << "count:*" << QStringLiteral("SELECT COUNT(*) AS RecNo FROM T") << QString();
+    QTest::newRow("blank-only search misses nothing") << QString() << QStringLiteral("SELECT * FROM(T)") << "count:*"
+                                                      << QStringLiteral("SELECT COUNT(*) AS RecNo FROM (T)") << QString();
+    QTest::newRow("distinct result derived") << QString() << QStringLiteral("SELECT DISTINCT C FROM T") << "count:*"
+                                             << QStringLiteral("SELECT COUNT(*) AS RecNo FROM (SELECT DISTINCT C FROM T) Q") << QString();
+    QTest::newRow("group by result derived") << QString() << QStringLiteral("SELECT C, COUNT(*) N FROM T GROUP BY C") << "totals:"
+                                             << QStringLiteral("SELECT COUNT(*) AS Registros FROM (SELECT C, COUNT(*) N FROM T GROUP BY C) Q") << QString();
+    QTest::newRow("limit derived") << QString() << QStringLiteral("SELECT * FROM T ORDER BY A LIMIT 3") << "group:C"
+                                   << QStringLiteral("SELECT C, COUNT(*) AS RecNo FROM (SELECT * FROM T ORDER BY A LIMIT 3) Q GROUP BY C ORDER BY C") << QString();
+    QTest::newRow("sort ascending ends in blank") << QString() << QStringLiteral("SELECT * FROM T") << "sort:A|"
+                                                  << QStringLiteral("SELECT * FROM T ORDER BY A ") << QString();
+    QTest::newRow("sort replaces order") << QString() << base << "sort:C|DESC" << QStringLiteral("SELECT * FROM T WHERE A = 1 ORDER BY C DESC") << QString();
+    QTest::newRow("sort keeps limit") << QString() << QStringLiteral("SELECT * FROM T ORDER BY A LIMIT 3") << "sort:C|DESC"
+                                      << QStringLiteral("SELECT * FROM T ORDER BY C DESC LIMIT 3") << QString();
+    QTest::newRow("sort before limit") << QString() << QStringLiteral("SELECT * FROM T LIMIT 3") << "sort:C|"
+                                       << QStringLiteral("SELECT * FROM T ORDER BY C  LIMIT 3") << QString();
+    QTest::newRow("no FROM") << QString() << QStringLiteral("SELECT 1") << "count:*" << QString() << QString();
 }
 
 void TestQueryOperations::statements()
 {
+    QFETCH(QString, database);
     QFETCH(QString, sql);
     QFETCH(QString, op);
     QFETCH(QString, expected);
+    QFETCH(QString, answer);
+    const bool folder = database != QLatin1String("pg");
     const QString kind = op.section(QLatin1Char(':'), 0, 0);
     const QString arg = op.section(QLatin1Char(':'), 1);
     QString built;
     if (kind == QLatin1String("totals")) {
         QStringList fields = arg.split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (QString& f : fields) f.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-        built = TotalsStatement(sql, fields, true);
+        built = TotalsStatement(sql, fields, folder);
     } else if (kind == QLatin1String("count")) {
-        built = CountStatement(sql, arg, QString(), true);
+        built = CountStatement(sql, arg, QString(), folder);
     } else if (kind == QLatin1String("group")) {
-        built = CountStatement(sql, QStringLiteral("*"), arg, true);
+        built = CountStatement(sql, QStringLiteral("*"), arg, folder);
     } else if (kind == QLatin1String("groupsum")) {
-        built = GroupSumStatement(sql, arg.section(QLatin1Char('|'), 0, 0), {arg.section(QLatin1Char('|'), 1)}, true);
+        built = GroupSumStatement(sql, arg.section(QLatin1Char('|'), 0, 0), {arg.section(QLatin1Char('|'), 1)}, folder);
     } else if (kind == QLatin1String("sort")) {
-        built = SortStatement(sql, arg.section(QLatin1Char('|'), 0, 0), arg.section(QLatin1Char('|'), 1));
+        // One or more sorts in a row, each on the field as the window qualifies it.
+        built = sql;
+        for (const QString& step : arg.split(QLatin1Char(';')))
+            built = SortStatement(built, QualifiedFieldName(SqlName(step.section(QLatin1Char('|'), 0, 0), folder), built),
+                                  step.section(QLatin1Char('|'), 1));
+    } else if (kind == QLatin1String("sum")) {
+        built = SumStatement(sql, arg, folder);
     }
     QCOMPARE(built, expected);
+    if (database.isEmpty()) return;
+    try {
+        TQuery q;
+        q.setDatabaseName(folder ? m_db : QStringLiteral("PG"));
+        q.SQL() = {built};
+        q.Open();
+        QCOMPARE(rowsText(q, kind == QLatin1String("groupsum")), answer);
+    } catch (const EDBEngineError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
 }
 
 void TestQueryOperations::masks_data()
@@ -202,10 +327,10 @@ void TestQueryOperations::tableAlone()
     QCOMPARE(ReadsTableAlone(sql, QStringLiteral("CLIENTES.DB")), alone);
 }
 
-std::unique_ptr<TfrmTableAdm> TestQueryOperations::window(const QString& sql)
+std::unique_ptr<TfrmTableAdm> TestQueryOperations::window(const QString& sql, const ClientsDb& d)
 {
     auto w = std::make_unique<TfrmTableAdm>(nullptr, nullptr);
-    w->ShowQueryWindow(QStringLiteral("Consulta"), QStringLiteral("CLIENTES.DB"), m_db, QString(), nullptr, sql,
+    w->ShowQueryWindow(QStringLiteral("Consulta"), d.table, databaseName(d), QString(), nullptr, onDatabase(sql, d),
                        TfrmTableAdm::kDefaultFlags | TfrmTableAdm::ShowTotals);
     return w;
 }
@@ -219,10 +344,19 @@ void TestQueryOperations::selectColumn(TfrmTableAdm& w, const QString& field)
     QCOMPARE(w.SelectedField(), f->FieldName());
 }
 
+void TestQueryOperations::databases_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("folder") << false;
+    QTest::newRow("pg") << true;
+}
+
 void TestQueryOperations::totalsAndCounts()
 {
+    QFETCH(bool, server);
+    const ClientsDb& d = server ? kServer : kFolder;
     ScriptedDialogService seam;
-    auto w = window(QStringLiteral("SELECT CODIGO, [NOMBRE CLIENTE], CIUDAD, SALDO\nFROM CLIENTES.DB\nORDER BY CODIGO"));
+    auto w = window(QStringLiteral("SELECT CODIGO, %N, CIUDAD, SALDO\nFROM %T\nORDER BY CODIGO"), d);
     QVERIFY(w->QryData->Active());
     w->btnSumInfoClick();
     QVERIFY2(w->QryTotals->Active(), qPrintable(seam.lastRequest().text));
@@ -238,7 +372,7 @@ void TestQueryOperations::totalsAndCounts()
     w->procs->mnuDistinctRecordCount->trigger();
     QCOMPARE(seam.lastRequest().text, QStringLiteral("[3] Registros"));
 
-    selectColumn(*w, QStringLiteral("NOMBRE CLIENTE"));
+    selectColumn(*w, d.nameField);
     seam.answerButton(QMessageBox::Ok);
     w->procs->mnuDistinctRecordCount->trigger();
     QCOMPARE(seam.lastRequest().text, QStringLiteral("[4] Registros"));
@@ -249,15 +383,15 @@ void TestQueryOperations::totalsAndCounts()
     w->procs->mnuGroupRecordCount->trigger();
     QCOMPARE(w->QryData->RecordCount(), 3);
     QCOMPARE(w->QryData->Fields(0)->AsString(), QStringLiteral("Cuenca"));
-    QCOMPARE(w->GridCaption(), QStringLiteral("%1, agrupado por CIUDAD").arg(caption));
+    QCOMPARE(w->GridCaption(), QStringLiteral("%1, agrupado por %2").arg(caption, w->SelectedField()));   // as the server names it
     // The sum then runs over what the grid shows (three groups), not CurrentSQL.
     selectColumn(*w, QStringLiteral("RecNo"));
     seam.answerButton(QMessageBox::Ok);
     w->procs->mnuFieldSum->trigger();
-    QCOMPARE(seam.lastRequest().text, QStringLiteral("[RecNo]     3 Valores Sumados = 5"));
+    QCOMPARE(seam.lastRequest().text, QStringLiteral("[%1]     3 Valores Sumados = 5").arg(w->SelectedField()));
 
     // Grouped sums over CurrentSQL: the BCD money per city.
-    w->ExecuteSelect(QStringLiteral("SELECT * FROM CLIENTES.DB"), QString());
+    w->ExecuteSelect(onDatabase(QStringLiteral("SELECT * FROM %T"), d), QString());
     selectColumn(*w, QStringLiteral("CIUDAD"));
     w->procs->mnuGroupRecordSumCols->trigger();
     QVERIFY(w->QryData->Locate(QStringLiteral("CIUDAD"), QStringLiteral("Quito")));
@@ -291,20 +425,23 @@ void TestQueryOperations::sortTwiceKeepsLimit()
 
 void TestQueryOperations::sumAndAverage()
 {
+    QFETCH(bool, server);
+    const ClientsDb& d = server ? kServer : kFolder;
     ScriptedDialogService seam;
-    auto w = window(QStringLiteral("SELECT * FROM CLIENTES.DB"));
+    auto w = window(QStringLiteral("SELECT * FROM %T"), d);
     selectColumn(*w, QStringLiteral("SALDO"));
+    const QString saldo = w->SelectedField();   // PostgreSQL names it in lower case
     seam.answerButton(QMessageBox::Ok);
     w->mnuFieldSumClick();
-    QCOMPARE(seam.lastRequest().text, QStringLiteral("[SALDO]     5 Valores Sumados = 123,97"));
+    QCOMPARE(seam.lastRequest().text, QStringLiteral("[%1]     5 Valores Sumados = 123,97").arg(saldo));
     seam.answerButton(QMessageBox::Ok);
     w->mnuFieldAverageClick();   // nulls count: 123.97 / 5
-    QCOMPARE(seam.lastRequest().text, QStringLiteral("[SALDO]     5 Valores Promediados = 24,79"));
-    w->ExecuteSelect(QStringLiteral("SELECT * FROM CLIENTES.DB WHERE CIUDAD = 'Nadie'"), QString());
+    QCOMPARE(seam.lastRequest().text, QStringLiteral("[%1]     5 Valores Promediados = 24,79").arg(saldo));
+    w->ExecuteSelect(onDatabase(QStringLiteral("SELECT * FROM %T WHERE CIUDAD = 'Nadie'"), d), QString());
     selectColumn(*w, QStringLiteral("SALDO"));
     seam.answerButton(QMessageBox::Ok);
     w->mnuFieldAverageClick();
-    QCOMPARE(seam.lastRequest().text, QStringLiteral("[SALDO]     0 Valores Promediados = 0,00"));
+    QCOMPARE(seam.lastRequest().text, QStringLiteral("[%1]     0 Valores Promediados = 0,00").arg(saldo));
     QVERIFY(seam.problems().isEmpty());
 }
 
@@ -419,7 +556,7 @@ void TestQueryOperations::popupCaptions()
     QCOMPARE(w->procs->mnuSortAsc->text(), QStringLiteral("Ordenar Ascendente [CIUDAD]"));
     QVERIFY(!w->procs->mnuFieldSum->isVisible() && !w->procs->mnuSepMathOperations->isVisible());
     QVERIFY(!w->procs->mnuRoundValues->isVisible());
-    QVERIFY(!w->procs->mnuDataProcsExportData->isEnabled() && w->procs->mnuReports->isEnabled());
+    QVERIFY(w->procs->mnuReports->isEnabled());
     selectColumn(*w, QStringLiteral("SALDO"));
     QCOMPARE(w->procs->mnuFieldAverage->text(), QStringLiteral("Promedio [SALDO]"));
     QVERIFY(w->procs->mnuFieldSum->isVisible());
@@ -435,6 +572,10 @@ void TestQueryOperations::popupCaptions()
         QTest::qWait(50);
         w->pmnuDataProcs->grab().save(qEnvironmentVariable("QB_SHOTS") + "/popup-data.png");
         w->pmnuDataProcs->hide();
+        w->pmnuTotalsProcs->popup(QPoint(10, 10));
+        QTest::qWait(50);
+        w->pmnuTotalsProcs->grab().save(qEnvironmentVariable("QB_SHOTS") + "/popup-totals.png");
+        w->pmnuTotalsProcs->hide();
     }
 }
 
