@@ -3,9 +3,11 @@
 // on stderr), 1 when nothing was written, 2 for a usage error, 130 when interrupted (Ctrl+C):
 // an interrupted or failed run leaves an existing file as it was.
 #include "cli/CliCommands.h"
+#include "db/EDBEngineError.h"
 #include "db/TQuery.h"
 #include "db/TTable.h"
 #include "transfer/TextExport.h"
+#include "util/LastSqlError.h"
 #include "util/QuillbrookError.h"
 
 #include <QCoreApplication>
@@ -97,7 +99,13 @@ int runExport(int argc, char** argv)
             }
             data = std::move(t);
         }
-        data->Open();
+        try {
+            data->Open();
+        } catch (const EDBEngineError& e) {
+            // A refused SELECT reads as the windows show it: the statement, then the reason.
+            if (!sqlGiven) throw;
+            return commandFailed(SetLastSQLError(sql, e.message()));
+        }
         if (g_interrupted) return 130;
         const transfer::TextExportResult r = transfer::exportToText(*data, options, observer);
         if (r.cancelled) {

@@ -14,18 +14,11 @@ namespace qb {
 
 namespace {
 
-QString& lastError()
-{
-    static QString text;
-    return text;
-}
-
 void reportFailure(const QString& statement, const QString& engineMessage, bool showError)
 {
-    // Concatenated, not formatted: statements hold "%" signs (LIKE '%1%').
-    lastError() = QStringLiteral("Error con la sentencia [") + statement + QStringLiteral("]\r\n") + engineMessage;
+    const QString& text = SetLastSQLError(statement, engineMessage);
     if (showError)
-        dialogs().messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), lastError(), QMessageBox::Ok,
+        dialogs().messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
                              QMessageBox::Ok);
 }
 
@@ -48,11 +41,9 @@ bool isIdentifierChar(QChar c)
 
 } // namespace
 
-const QString& LastSQLError() { return lastError(); }
-
 void ShowLastSQLError()
 {
-    dialogs().messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), lastError(), QMessageBox::Ok,
+    dialogs().messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), LastSQLError(), QMessageBox::Ok,
                          QMessageBox::Ok);
 }
 

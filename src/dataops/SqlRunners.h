@@ -3,16 +3,13 @@
 // when asked, in the one standard message box. Plus the SQL text helpers they rely on.
 #pragma once
 
+#include "util/LastSqlError.h"   // LastSQLError: set by OpenSQL and ExecSQL below
+
 #include <QString>
 
 namespace qb {
 
 class TQuery;
-
-// The message of the last statement that failed in OpenSQL or ExecSQL:
-// "Error con la sentencia [<statement as run>]" CR LF "<engine message>". A success never
-// clears it.
-const QString& LastSQLError();
 
 // Closes the query, turns every double quote of the statement into a single quote,
 // upper-cases it outside literals when the query asks for a live result, makes it the

@@ -5,6 +5,7 @@
 #include "db/TQuery.h"
 #include "transfer/TextImportValues.h"
 #include "transfer/TransferError.h"
+#include "util/LastSqlError.h"
 #include "util/SqlValuePlacement.h"
 
 #include <QFile>
@@ -66,6 +67,7 @@ TextRunResult ParamSqlScript::run(const QString& databaseName, const QString& ma
                     q.ExecSQL();
                 } catch (const EDBEngineError& e) {
                     why = e.message();
+                    SetLastSQLError(statement, why);
                 }
             }
         }

@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("sql") << QStringList{"--sql", "SELECT NOMBRE FROM CLIENTES WHERE CODIGO = 1", "out.txt",
                                             "--database", "."}
                              << 0 << QByteArray("Zoe\r\n") << "";
+        QTest::newRow("refused sql") << QStringList{"--sql", "SELECT TELEFONO FROM CLIENTES", "out.txt", "--database", "."}
+                                     << 1 << QByteArray("old") << "Error con la sentencia [SELECT TELEFONO FROM CLIENTES]";
         QTest::newRow("unknown field") << QStringList{"CLIENTES.DBF", "out.txt", "--fields", "CODIGO,TELEFONO"} << 1
                                        << QByteArray("old") << "TELEFONO";
         QTest::newRow("missing table") << QStringList{"NOHAY.DBF", "out.txt"} << 1 << QByteArray("old") << "NOHAY";

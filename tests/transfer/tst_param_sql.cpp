@@ -4,6 +4,7 @@
 // its own statement with the failures listed and the good lines kept.
 #include "../db/support/SqlTestSupport.h"
 #include "transfer/ParamSqlScript.h"
+#include "util/LastSqlError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,6 +64,9 @@ void TestParamSql::runKeepsGoodLines()
     QCOMPARE(r.errors.size(), 2);
     QVERIFY2(r.errors[0].startsWith(QStringLiteral("Line 0002: 2 OR 1=1|todos\r\nEl valor '2 OR 1=1' no puede usarse")), qPrintable(r.errors[0]));
     QVERIFY2(r.errors[1].startsWith(QStringLiteral("Line 0004: x|y\r\nError SQL")), qPrintable(r.errors[1]));
+    // The engine's refusal is the shared last error, as the windows' runners leave it.
+    QVERIFY2(LastSQLError().startsWith(QStringLiteral("Error con la sentencia [UPDATE T SET N='y' WHERE K=x]\r\nError SQL")),
+             qPrintable(LastSQLError()));
     QCOMPARE(select(dir.path(), QStringLiteral("SELECT K, N FROM T ORDER BY K")), QStringLiteral("1|O'Brien;2|b;3|'; DROP TABLE T; --"));
 }
 
