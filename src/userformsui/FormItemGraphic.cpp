@@ -1,5 +1,5 @@
-// Painting of one item of the designer's page through DrawForm at one device pixel per scene
-// unit; the view's transform brings it to the zoom.
+// Painting of one item of the designer's page through DrawForm in page pixels: the view's
+// transform (kx) is taken back out of the painter first.
 #include "userformsui/FormItemGraphic.h"
 #include "userforms/FormDrawing.h"
 
@@ -7,8 +7,8 @@
 
 namespace qb {
 
-FormItemGraphic::FormItemGraphic(const FormItem& shown, FormPictures* pictures, bool showArea)
-    : m_pictures(pictures), m_showArea(showArea)
+FormItemGraphic::FormItemGraphic(const FormItem& shown, FormPictures* pictures, bool showArea, double kx, double ky)
+    : m_pictures(pictures), m_showArea(showArea), m_kx(kx), m_ky(ky)
 {
     m_form.NewForm(1, 1);
     m_form.AddItem(shown);
@@ -17,23 +17,25 @@ FormItemGraphic::FormItemGraphic(const FormItem& shown, FormPictures* pictures, 
 
 QRectF FormItemGraphic::boundingRect() const
 {
-    return m_rect.adjusted(-2, -2, 2, 2);
+    const double mx = 2 + 2 / m_kx, my = 2 + 2 / m_ky;
+    return m_rect.adjusted(-mx, -my, mx, my);
 }
 
 void FormItemGraphic::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    painter->save();
+    painter->scale(1 / m_kx, 1 / m_ky);
     if (m_showArea) {
-        painter->save();
-        painter->setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 0));
+        painter->setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(deviceRect(shownItem(), 1, 1, QPointF()));
-        painter->restore();
+        painter->drawRect(deviceRect(shownItem(), m_kx, m_ky, QPointF()));
     }
     FormDrawContext context;
-    context.kx = 1;
-    context.ky = 1;
+    context.kx = m_kx;
+    context.ky = m_ky;
     context.pictures = m_pictures;
     DrawForm(*painter, m_form, context);
+    painter->restore();
 }
 
 } // namespace qb

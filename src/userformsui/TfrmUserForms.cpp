@@ -434,7 +434,7 @@ void TfrmUserForms::redraw()
         } else if (kind == ikImage) {
             m_pictures.picture(shown[cellContent]);
         }
-        auto* g = new FormItemGraphic(shown, &m_pictures, mnuItemAreas->isChecked());
+        auto* g = new FormItemGraphic(shown, &m_pictures, mnuItemAreas->isChecked(), m_kx, m_ky);
         g->setZValue(n);
         m_scene->addItem(g);
         m_graphics << g;

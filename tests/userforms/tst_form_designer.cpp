@@ -10,7 +10,9 @@
 #include "ui/FieldNameList.h"
 #include "ui/ScriptedDialogService.h"
 #include "ui/TfrmDataFieldsKv.h"
+#include "printing/ProgramPrinter.h"
 #include "userforms/TfrmUserFormGetItem.h"
+#include "userforms/TfrmUserFormPrint.h"
 #include "userformsui/FormItemGraphic.h"
 #include "userformsui/TfrmUserForms.h"
 
@@ -23,6 +25,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -155,6 +159,7 @@ private slots:
     void droppedFieldNames();
     void editItemIsOneUndoStep();
     void pageFollowsTheTable();
+    void printsWhatThePageShows();
 
 private:
     // A designer on the session with a 90 x 60 mm page (grid 5 mm), shown, at 100 %.
@@ -313,7 +318,9 @@ void TestFormDesigner::drawingByMouse()
 
     // A picture by click: a square of a third of the page width.
     const QString picture = m_dir.filePath(QStringLiteral("logo.png"));
-    QImage(40, 40, QImage::Format_RGB32).save(picture);
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(QColor(0x40, 0x90, 0xd0));
+    logo.save(picture);
     d->setTool(TfrmUserForms::Tool::Image);
     seam.answerOpenFile(picture);
     page.click({0, 0});
@@ -717,6 +724,51 @@ void TestFormDesigner::pageFollowsTheTable()
     d->mnuFieldNames->trigger();
     session.CloseTable();
     QTRY_COMPARE(shownText(), QStringLiteral("ERR:<Nombre>"));
+}
+
+void TestFormDesigner::printsWhatThePageShows()
+{
+    ScriptedDialogService seam;
+    TableSession session;
+    openTable(session);
+    auto d = designer(session);
+    const Page page{*d};
+    d->setTool(TfrmUserForms::Tool::Text);
+    answerItemEditor(QStringLiteral("Cliente:"));
+    page.drag({19, 19}, {95, 38});
+    QVERIFY(d->dropField(QStringLiteral("Nombre"), {95, 19}));
+    d->setTool(TfrmUserForms::Tool::Shape);
+    page.drag({0, 0}, {339, 226});
+    page.click({500, 200});
+    screenshot(*d, QStringLiteral("form-designer-page.png"));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("designer.pdf"));
+    QPrinter& printer = programPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                      QPageLayout::Millimeter));
+    onModal<TfrmUserFormPrint>([](TfrmUserFormPrint* options) {
+        options->chkTestPrint->setChecked(false);
+        options->medWidthCount->setText(QStringLiteral("2"));
+        options->medHeightCount->setText(QStringLiteral("2"));
+        options->btnPrint->click();
+    });
+    d->PrintFormClick();
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('\n')));
+    QVERIFY(QFile::exists(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    // Three records, two across, in row order (a dropped field is 50 x 25 pixels: the
+    // names break into two lines).
+    const qsizetype ana = printed.indexOf(QStringLiteral("Ana")), luis = printed.indexOf(QStringLiteral("Luis")),
+                    eva = printed.indexOf(QStringLiteral("Eva"));
+    QVERIFY2(ana >= 0 && ana < luis && luis < eva, qPrintable(printed));
+    QCOMPARE(printed.count(QStringLiteral("Cliente:")), 3);
+    const QString dir = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) QFile::copy(pdf, dir + QStringLiteral("/form-designer-printed.pdf"));
 }
 
 QTEST_MAIN(TestFormDesigner)
