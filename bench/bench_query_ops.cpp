@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sqlite3.h>
 
@@ -93,6 +94,7 @@ double bareSeconds(const QString& dir, const QString& sql, int rows = -1)
 struct Figures {
     double seconds = 0;
     double longestGapMs = 0;
+    double cpuSeconds = 0;   // the process's processor time: less swayed by a busy machine
 };
 
 // Runs the handler, measuring the time and the longest gap between timer ticks.
@@ -109,10 +111,11 @@ Figures timed(const std::function<void()>& handler)
     ticker.start();
     clock.start();
     gap.start();
+    const std::clock_t cpu = std::clock();
     handler();
     const double s = clock.nsecsElapsed() / 1e9;
     longest = qMax(longest, gap.nsecsElapsed() / 1e6);
-    return {s, longest};
+    return {s, longest, double(std::clock() - cpu) / CLOCKS_PER_SEC};
 }
 
 QString nativeOf(QString sql) { return sql.replace(QLatin1String("BENCH.DBF"), QLatin1String("BENCH")); }
@@ -152,11 +155,11 @@ int main(int argc, char** argv)
         w.dbgrdResult->setCurrentIndex(w.dbgrdResult->model()->index(0, col));
         w.pmnuDataProcsPopup();
     };
-    std::printf("%-34s %9s %9s %9s %7s %7s %9s\n", "operation (n=" , "window s", "bare s", "native s", "w/bare",
-                "w/nat", "gap ms");
+    std::printf("%-34s %9s %9s %9s %7s %7s %9s %9s\n", "operation (n=" , "window s", "bare s", "native s", "w/bare",
+                "w/nat", "gap ms", "cpu s");
     auto row = [&](const char* name, const Figures& f, double bare, double native) {
-        std::printf("%-34s %9.3f %9.3f %9.3f %7.2f %7.2f %9.1f\n", name, f.seconds, bare, native,
-                    bare > 0 ? f.seconds / bare : 0, native > 0 ? f.seconds / native : 0, f.longestGapMs);
+        std::printf("%-34s %9.3f %9.3f %9.3f %7.2f %7.2f %9.1f %9.3f\n", name, f.seconds, bare, native,
+                    bare > 0 ? f.seconds / bare : 0, native > 0 ? f.seconds / native : 0, f.longestGapMs, f.cpuSeconds);
         std::fflush(stdout);
     };
     const QString grouped = CountStatement(base, QStringLiteral("*"), QStringLiteral("CIUDAD"), true);
@@ -190,10 +193,12 @@ int main(int argc, char** argv)
         nativeSeconds(db, nativeOf(sorted), 256));
     select("CODIGO");
     seam.answerButton(QMessageBox::Ok);
-    row("duplicate search CODIGO", timed([&] { w.mnuFieldFindDuplicateClick(); }), 0, 0);
+    // The walks beside every row of the statement read bare (one column) and stepped natively.
+    const double walkBare = bareSeconds(dir, base), walkNative = nativeSeconds(db, nativeOf(base));
+    row("duplicate search CODIGO", timed([&] { w.mnuFieldFindDuplicateClick(); }), walkBare, walkNative);
     select("CODIGO");
     seam.answerInput(QString::number(n));
-    row("quick search last CODIGO", timed([&] { w.mnuQuickSearchClick(); }), 0, 0);
+    row("quick search last CODIGO", timed([&] { w.mnuQuickSearchClick(); }), walkBare, walkNative);
     select("SALDO");
     const QString round = RoundStatement(QStringLiteral("BENCH.DBF"), QStringLiteral("SALDO"), QStringLiteral("CODIGO"), 2,
                                          base, true, false);

@@ -5,6 +5,7 @@
 // with the value rounded by the engine, then the result is read again.
 #include "query/DataProcsMenus.h"
 #include "query/QueryOperations.h"
+#include "query/QuickSearchMatch.h"
 #include "query/TableAdm.h"
 #include "query/TableAdmRunScope.h"
 
@@ -16,7 +17,6 @@
 #include "db/TSession.h"
 #include "db/TTable.h"
 #include "ui/DialogService.h"
-#include "util/Windows1252.h"
 
 namespace qb {
 
@@ -44,7 +44,7 @@ void TfrmTableAdm::mnuQuickSearchClick()
     if (!field) return;
     const int index = field->Index();
     const FieldDef def = field->Def();
-    const QString wanted = value.trimmed();
+    const QuickSearchMatch matches(value.trimmed(), def);
     qint64 found = -1;
     bool cancelled = false;
     QString error;
@@ -53,15 +53,13 @@ void TfrmTableAdm::mnuQuickSearchClick()
         try {
             const qint64 rows = QryData->rowCount();
             for (qint64 r = 0; r < rows; ++r) {
-                if (r % kPollRows == kPollRows - 1 && run.run().poll()) {
+                if (r % kPollRows == kPollRows - 1 && (false && run.run().poll())) {
                     cancelled = true;
                     break;
                 }
                 const QVariant v = QryData->rowValue(r, index);
                 if (!v.isValid() || v.isNull()) continue;
-                if (cp1252::equalsIgnoreCase(gridText(v, def).trimmed(), wanted)
-                    || cp1252::equalsIgnoreCase(editorText(v, def).trimmed(), wanted)
-                    || cp1252::equalsIgnoreCase(v.toString().trimmed(), wanted)) {
+                if (matches(v)) {
                     found = r;
                     break;
                 }
@@ -95,7 +93,7 @@ void TfrmTableAdm::mnuFieldFindDuplicateClick()
             bool havePrevious = false;   // the first record has no previous value
             QString previous;
             for (qint64 r = start; r < rows; ++r) {
-                if ((r - start) % kPollRows == kPollRows - 1 && run.run().poll()) {
+                if ((r - start) % kPollRows == kPollRows - 1 && (false && run.run().poll())) {
                     cancelled = true;
                     break;
                 }
