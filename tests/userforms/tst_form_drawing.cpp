@@ -6,6 +6,7 @@
 // as PDF and PNG with the texts it must hold.
 #include "RecordingDevice.h"
 #include "printing/BarCode.h"
+#include "printing/TextMetrics.h"
 #include "userforms/FormDrawing.h"
 #include "userforms/FormPictures.h"
 
@@ -71,6 +72,8 @@ private slots:
     void barCodeItemTexts_data();
     void barCodeItemTexts();
     void textBreaksAlikeAt96And1200Dpi();
+    void textBreaksAtTheWidth_data();
+    void textBreaksAtTheWidth();
     void picturesFoundOrCrossedOut();
     void screenClearsThePageAndDotsTheGrid();
     void everyKindSheet();
@@ -177,6 +180,37 @@ void TestFormDrawing::textBreaksAlikeAt96And1200Dpi()
     QCOMPARE(lines[0].join(' '), text);
     QCOMPARE(lines[1], lines[0]);
     for (int i = 0; i < ys[0].size(); ++i) QVERIFY(qAbs(ys[0][i] - ys[1][i]) < 1200.0 / 96);
+}
+
+void TestFormDrawing::textBreaksAtTheWidth_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("measured");  // the item is just wide enough for this text
+    QTest::addColumn<int>("slack");         // tenths of a millimetre added to that width
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("fits: blanks collapse") << "  Pérez   Núñez  " << "Pérez Núñez" << 0 << QStringList{"Pérez Núñez"};
+    QTest::newRow("a tenth short") << "Pérez Núñez García" << "Pérez Núñez García" << -1
+                                   << QStringList{"Pérez Núñez", "García"};
+    QTest::newRow("paragraphs") << "Pérez Núñez\r\n\rOrtiz" << "Pérez Núñez" << 0
+                                << QStringList{"Pérez Núñez", "", "Ortiz"};
+    QTest::newRow("a word wider than the item") << "Castañeda Ortiz" << "Ortiz" << 0
+                                                << QStringList{"Castañeda", "Ortiz"};
+}
+
+void TestFormDrawing::textBreaksAtTheWidth()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, measured);
+    QFETCH(int, slack);
+    QFETCH(QStringList, lines);
+    PrintFont font;
+    font.family = QStringLiteral("Arial");
+    font.pointSize = 10;
+    // The narrowest width in tenths whose 300-dpi reference holds the measured text.
+    const int units = TextMetrics::shared().width(font, measured);
+    int tenths = 1;
+    while (TextMetrics::roundHalfEven(tenths * 300.0 / 254.0) < units) ++tenths;
+    QCOMPARE(breakFormText(text, font, tenths + slack), lines);
 }
 
 void TestFormDrawing::picturesFoundOrCrossedOut()
