@@ -5,6 +5,7 @@
 // left out, to show where the time goes. Usage:
 //   bench_forms [--records N] [--whole-only] [--dir DIR] [--keep]
 //   bench_forms --engine-pages N   (Qt's PDF engine alone: N pages of the same kind)
+//   bench_forms --records N --walk-only   (the table walked, no printing: its memory)
 #include "BenchFolder.h"
 #include "BenchTable.h"
 #include "userforms/FieldItemText.h"
@@ -179,6 +180,13 @@ int main(int argc, char** argv)
     table.setTableName(QStringLiteral("BENCH.DBF"));
     table.Open();
 
+    if (app.arguments().contains(QStringLiteral("--walk-only"))) {
+        const double heap = statusMb("RssAnon");
+        for (table.First(); !table.Eof(); table.Next()) {}
+        std::printf("%-44s %8.1f MB heap (+%.1f MB), %.1f MB mapped files\n", "records alone: First/Next",
+                    statusMb("RssAnon"), statusMb("RssAnon") - heap, statusMb("RssFile"));
+        return 0;
+    }
     std::printf("bench_forms: %lld records, 90 x 60 mm, 2 x 4 a sheet, picture %.0f KB\n", folder.records(),
                 QFileInfo(picture).size() / 1024.0);
     const Run full = printRun(benchForm(kAll, picture), table, folder.filePath(QStringLiteral("formas.pdf")), true);
