@@ -7,6 +7,7 @@
 #include "db/TSession.h"
 #include "db/TTable.h"
 #include "db/sqltext/SqlLexer.h"
+#include "transfer/TableFileRun.h"
 #include "transfer/TextImportValues.h"
 #include "transfer/TransferError.h"
 #include "util/DateText.h"
@@ -113,15 +114,31 @@ TextRunResult TextImport::run(const TextImportOptions& options, TransferObserver
     if (names.isEmpty()) throw TransferError(QStringLiteral("La lista de campos no nombra ningún campo para importar"));
     const QString dateFormat = options.dataDateFormat.trimmed().isEmpty() ? ShortDateFormat() : options.dataDateFormat.trimmed();
 
+    // Folder tables take the records straight through their driver; server tables an INSERT.
+    const bool onServer = Session().isServerDatabase(options.databaseName);
     TextRunResult result;
     TQuery q;
-    q.setDatabaseName(options.databaseName);
-    q.SQL() << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(statementTableName(options.databaseName, options.tableName), names.join(QLatin1Char(',')),
-                        marks.join(QLatin1Char(',')));
-    q.setProgressHandler([&observer] { return observer.cancelled(); });
+    std::unique_ptr<TableFileRun> direct;
+    std::vector<int> fieldOf;   // per column: the field's index in the table
+    RecordValues record(fields.size());
     try {
-        q.StartTransaction();
+        if (onServer) {
+            q.setDatabaseName(options.databaseName);
+            q.SQL() << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(statementTableName(options.databaseName, options.tableName), names.join(QLatin1Char(',')),
+                                marks.join(QLatin1Char(',')));
+            q.setProgressHandler([&observer] { return observer.cancelled(); });
+            q.StartTransaction();
+        } else {
+            direct = std::make_unique<TableFileRun>(options.databaseName, options.tableName, true);
+            record.resize(direct->fields().size());
+            for (const ImportColumn& c : columns) {
+                int at = -1;
+                for (int f = 0; f < direct->fields().size() && !c.skipped; ++f)
+                    if (direct->fields()[f].name.compare(c.field.name, Qt::CaseInsensitive) == 0) at = f;
+                fieldOf.push_back(at);
+            }
+        }
     } catch (const EDBEngineError& e) {
         throw TransferError(e.message());
     }
@@ -130,38 +147,39 @@ TextRunResult TextImport::run(const TextImportOptions& options, TransferObserver
     QStringList headerNames;
     for (const FieldDef& f : fields) headerNames << f.name;
     reader.setHeaderNames(headerNames);
-    TextRecord record;
+    TextRecord line;
     QVariantList values;
     const int expected = int(columns.size());
-    while (reader.next(record)) {
+    while (reader.next(line)) {
         ++result.lines;
-        const QString line = paddedLine(record.line);
+        const QString number = paddedLine(line.line);
         if (observer.cancelled()) {
             result.cancelled = true;
             break;
         }
-        auto fail = [&](const QString& why) { result.errors << QStringLiteral("Error línea %1:\r\n%2").arg(line, why); };
-        if (!record.error.isEmpty()) {
-            fail(record.error);
+        auto fail = [&](const QString& why) { result.errors << QStringLiteral("Error línea %1:\r\n%2").arg(number, why); };
+        if (!line.error.isEmpty()) {
+            fail(line.error);
         } else {
-            if (record.values.size() < expected)
+            if (line.values.size() < expected)
                 result.notices << QStringLiteral("Aviso línea %1: faltan valores (%2 de %3), los que faltan quedan vacíos")
-                                      .arg(line).arg(record.values.size()).arg(expected);
-            else if (record.values.size() > expected)
+                                      .arg(number).arg(line.values.size()).arg(expected);
+            else if (line.values.size() > expected)
                 result.notices << QStringLiteral("Aviso línea %1: sobran valores (%2 de %3), se ignoran los de más")
-                                      .arg(line).arg(record.values.size()).arg(expected);
+                                      .arg(number).arg(line.values.size()).arg(expected);
             values.clear();
+            if (direct) record.fill(QVariant());
             QString lineError;
             for (int i = 0; i < expected && lineError.isEmpty(); ++i) {
                 const ImportColumn& c = columns[i];
                 if (c.skipped) continue;
-                QString text = record.values.value(i);
+                QString text = line.values.value(i);
                 if (lookups[size_t(i)] && !text.trimmed().isEmpty()) {
                     QVariant found;
                     try {
                         if (!lookups[size_t(i)]->find(text, &found))
                             result.notices << QStringLiteral("Aviso línea %1: [%2] no se encontró en %3.%4")
-                                                  .arg(line, text, c.refTable, c.lookField);
+                                                  .arg(number, text, c.refTable, c.lookField);
                     } catch (const EDBEngineError& e) {
                         lineError = e.message();
                         break;
@@ -170,16 +188,26 @@ TextRunResult TextImport::run(const TextImportOptions& options, TransferObserver
                 }
                 if (isStringType(c.field.type) && c.field.size > 0 && text.size() > c.field.size && !text.trimmed().isEmpty()) {
                     result.notices << QStringLiteral("Ajuste línea %1:\r\nDato truncado a: [%2], Eliminado: [%3]")
-                                          .arg(line, text.left(c.field.size), text.mid(c.field.size));
+                                          .arg(number, text.left(c.field.size), text.mid(c.field.size));
                     text.truncate(c.field.size);
                 }
                 QString why;
-                const QVariant v = importValue(text, c.field, dateFormat, &why);
+                QVariant v = importValue(text, c.field, dateFormat, &why);
+                if (direct && why.isEmpty() && fieldOf[size_t(i)] >= 0) {
+                    v = TableFileRun::storedValue(v, c.field, &why);
+                    record[fieldOf[size_t(i)]] = v;
+                }
                 if (!why.isEmpty()) lineError = why;
                 values << v;
             }
             if (!lineError.isEmpty()) {
                 fail(lineError);
+            } else if (direct) {
+                try {
+                    direct->driver().appendRecord(record);
+                } catch (const EDBEngineError& e) {
+                    fail(e.message());
+                }
             } else {
                 q.setParams(values);
                 try {
@@ -202,10 +230,19 @@ TextRunResult TextImport::run(const TextImportOptions& options, TransferObserver
     }
     observer.progress(result.lines);
     try {
-        if (result.changed()) q.Commit();
-        else q.Rollback();
+        if (direct) {
+            if (result.changed()) {
+                direct->commit();
+            } else if (const QStringList failed = direct->rollback(); !failed.isEmpty()) {
+                result.errors << QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
+            }
+        } else if (result.changed()) {
+            q.Commit();
+        } else {
+            q.Rollback();
+        }
     } catch (const EDBEngineError& e) {
-        q.Rollback();
+        if (!direct) q.Rollback();
         result.errors << e.message();
     }
     return result;

@@ -195,8 +195,13 @@ void TestTextImport::failedRunsChangeNothing_data()
                                                    << qint64(0) << "Error línea 0003:\r\n'31/02/2001' no es una fecha válida";
     QTest::newRow("bad date on line 3 of 5, Paradox") << "" << "DB" << QByteArray("2|a||01/01/2001\r\n3|b||01/01/2001\r\n4|c||31/02/2001\r\n5|d||\r\n6|e||\r\n")
                                                      << qint64(0) << "Error línea 0003:\r\n'31/02/2001' no es una fecha válida";
+    QTest::newRow("bad date on line 3 of 5, text table") << "" << "TXT" << QByteArray("2|a||01/01/2001\r\n3|b||01/01/2001\r\n4|c||31/02/2001\r\n5|d||\r\n6|e||\r\n")
+                                                        << qint64(0) << "Error línea 0003:\r\n'31/02/2001' no es una fecha válida";
     QTest::newRow("grouped number, the record starting on line 3")
         << "" << "DBF" << QByteArray("2|\"a\r\nb\"|1\r\n3|c|1.234,5\r\n") << qint64(0) << "Error línea 0003:\r\n'1.234,5' no es un número válido";
+    // A value the file reader accepts and the dBASE driver refuses, after records already written.
+    const QByteArray tooWide("2|a|1\r\n3|b|2\r\n4|c|12345678901234\r\n5|d|1\r\n");
+    QTest::newRow("too wide for its field on line 3, dBASE") << "" << "DBF" << tooWide << qint64(0) << "Error línea 0003:\r\n";
     QTest::newRow("server constraint failure") << "LITE" << "" << QByteArray("2|a||\r\n3|b||\r\n1|dup||\r\n4|d||\r\n")
                                                << qint64(0) << "Error línea 0003:\r\nError SQL:";
     QByteArray many;
