@@ -34,9 +34,9 @@ TextRunReport textRunReport(TextRunKind kind, const transfer::TextRunResult& res
     if (!result.errors.isEmpty()) {
         r.caption = QStringLiteral("Errores de importación");
         if (statements)
-            r.lines << QStringLiteral("%1 sentencias fallaron; las demás líneas se ejecutaron.").arg(result.errors.size());
+            r.lines << QStringLiteral("Sentencias fallidas: %1. Las demás líneas se ejecutaron.").arg(result.errors.size());
         else
-            r.lines << QStringLiteral("La tabla no fue modificada: %1 líneas con errores.").arg(result.errors.size());
+            r.lines << QStringLiteral("La tabla no fue modificada. Líneas con errores: %1.").arg(result.errors.size());
         r.lines << QString();
         addEntries(r.lines, result.errors);
         if (!result.notices.isEmpty()) {
