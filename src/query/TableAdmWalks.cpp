@@ -53,7 +53,7 @@ void TfrmTableAdm::mnuQuickSearchClick()
         try {
             const qint64 rows = QryData->rowCount();
             for (qint64 r = 0; r < rows; ++r) {
-                if (r % kPollRows == kPollRows - 1 && (false && run.run().poll())) {
+                if (r % kPollRows == kPollRows - 1 && run.run().poll()) {
                     cancelled = true;
                     break;
                 }
@@ -93,7 +93,7 @@ void TfrmTableAdm::mnuFieldFindDuplicateClick()
             bool havePrevious = false;   // the first record has no previous value
             QString previous;
             for (qint64 r = start; r < rows; ++r) {
-                if ((r - start) % kPollRows == kPollRows - 1 && (false && run.run().poll())) {
+                if ((r - start) % kPollRows == kPollRows - 1 && run.run().poll()) {
                     cancelled = true;
                     break;
                 }
