@@ -120,23 +120,25 @@ void TestResultRows::valuesAsFreshRead()
     };
     // Forward to the middle of a chunk past the cache, each row read as it arrives.
     const qint64 half = (ResultRows::kMemoryChunks + ResultRows::kCachedChunks + 2) * ResultRows::kChunkRows + 100;
-    for (qint64 r = 0; r < half; ++r) {
+    // (The checks run in lambdas: a failed one stops the walk here.)
+    for (qint64 r = 0; r < half && !QTest::currentTestFailed(); ++r) {
         arrive(r);
         check(r);
     }
     // Back over every chunk so far: the part-filled one leaves the cache, then grows again.
-    for (qint64 r = half - 1; r >= 0; r -= 97) check(r);
-    for (qint64 r = half; r < kRows; ++r) arrive(r);
+    for (qint64 r = half - 1; r >= 0 && !QTest::currentTestFailed(); r -= 97) check(r);
+    for (qint64 r = half; r < kRows && !QTest::currentTestFailed(); ++r) arrive(r);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(!rows.exists(kRows));
     QCOMPARE(sqlite3_step(fresh), SQLITE_DONE);
     sqlite3_finalize(fresh);
     // The widening columns really widened: integers, large integers, numbers, then text.
     QCOMPARE(rows.defs()[n - 2].type, ftFloat);
     QCOMPARE(rows.defs()[n - 1].type, ftString);
-    for (qint64 r = kRows - 1; r >= 0; --r) check(r);
+    for (qint64 r = kRows - 1; r >= 0 && !QTest::currentTestFailed(); --r) check(r);
     QRandomGenerator random(13);
-    for (int i = 0; i < 3000; ++i) check(random.bounded(kRows));
-    for (qint64 r = 0; r < kRows; ++r) check(r);
+    for (int i = 0; i < 3000 && !QTest::currentTestFailed(); ++i) check(random.bounded(kRows));
+    for (qint64 r = 0; r < kRows && !QTest::currentTestFailed(); ++r) check(r);
 }
 
 void TestResultRows::editedRowsKept()
