@@ -40,14 +40,19 @@ using namespace qb;
 
 namespace {
 
+// Raised for every test function: a script still waiting from an earlier one gives up.
+int g_generation = 0;
+
 // Runs `script` on the first modal window of type W once it is up; closed if still shown.
 template <class W>
-void onModal(const std::function<void(W*)>& script, int tries = 300)
+void onModal(const std::function<void(W*)>& script, int tries = 300, int generation = -1)
 {
-    QTimer::singleShot(5, [script, tries] {
+    if (generation < 0) generation = g_generation;
+    QTimer::singleShot(5, [script, tries, generation] {
+        if (generation != g_generation) return;
         auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
         if (!w || !w->isVisible()) {
-            if (tries > 0) onModal<W>(script, tries - 1);
+            if (tries > 0) onModal<W>(script, tries - 1, generation);
             return;
         }
         script(w);
@@ -143,6 +148,7 @@ class TestFormDesigner : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { ++g_generation; }
     void newFormRefusesBadSizes_data();
     void newFormRefusesBadSizes();
     void commandsNeedAPageAndATable();
@@ -591,9 +597,10 @@ void TestFormDesigner::unsavedChangesAsk()
     const QString path = m_dir.filePath(QStringLiteral("unsaved-%1.duf").arg(answer));
     seam.answerButton(QMessageBox::StandardButton(answer));
     if (saved) seam.answerSaveFile(path);
-    if (goesOn) answerInputBox({QStringLiteral("100"), QStringLiteral("50")});
+    // An input box not wanted is cancelled, so the checks below fail rather than wait.
+    answerInputBox(goesOn ? QStringList{QStringLiteral("100"), QStringLiteral("50")} : QStringList());
     d->NewFormClick();
-    QCOMPARE(seam.requests().first().text, QStringLiteral("¿Grabar los cambios del formato?"));
+    QCOMPARE(seam.requests().value(0).text, QStringLiteral("¿Grabar los cambios del formato?"));
     QCOMPARE(QFile::exists(path), saved);
     QCOMPARE(d->form().width(), goesOn ? 100 : 90);
     QCOMPARE(d->form().itemCount(), goesOn ? 0 : 1);
@@ -615,7 +622,8 @@ void TestFormDesigner::droppedFieldNames_data()
     QTest::addColumn<bool>("listMime");
     QTest::addColumn<QString>("content");
     QTest::newRow("label in other case") << "nombre completo" << true << "NOMBRE";
-    QTest::newRow("field name without such a label") << "Edad" << true << "EDAD";
+    QTest::newRow("field name whose label differs") << "Nombre" << true << "NOMBRE";
+    QTest::newRow("name of a field without a label") << "Edad" << true << "EDAD";
     QTest::newRow("host variable") << "&1" << true << "&1";
     QTest::newRow("neither label nor field") << "Telefono" << true << "";
     QTest::newRow("plain text from elsewhere") << "NOMBRE" << false << "";
