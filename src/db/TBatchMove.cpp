@@ -1,9 +1,11 @@
 // Batch copy and append between data sets of any drivers.
 #include "db/TBatchMove.h"
 
+#include "db/Database.h"
 #include "db/EDBEngineError.h"
 #include "db/FileReplace.h"
 #include "db/ValueText.h"
+#include "db/server/ServerTableCopy.h"
 #include "db/sql/ChangeUndo.h"
 
 #include <QDir>
@@ -160,7 +162,8 @@ void TBatchMove::appendAll(qint64 rows)
             if (!failed.isEmpty())
                 problem += QStringLiteral("\nNo se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
             if (destWasActive) Destination->Open();
-        } else if (destWasActive && Destination->Active()) {
+        } else if (destWasActive && Destination->Active() && AllOrNothing) {
+            // (A caller holding the transaction rolls it back first, then reads the table again.)
             Destination->Refresh();
         }
         Destination->EnableControls();
@@ -182,14 +185,17 @@ qint64 TBatchMove::Execute()
     const TBookmark mark = Source->GetBookmark();
     const qint64 rows = Source->rowCount();
 
-    if (Mode == batCopy) {
+    if (Mode == batCopy && Database::forName(Destination->DatabaseName())->isServer()) {
+        // A server table: created and filled by statements, all or nothing.
+        if (Destination->Active())
+            throw EDBEngineError(QStringLiteral("La tabla de destino %1 debe estar cerrada para copiar").arg(Destination->TableName()));
+        m_moved = copyIntoServer(*Source, Destination->DatabaseName(), Destination->TableName(), Progress);
+    } else if (Mode == batCopy) {
         if (Destination->Active())
             throw EDBEngineError(QStringLiteral("La tabla de destino %1 debe estar cerrada para copiar").arg(Destination->TableName()));
         QVector<FieldDef> defs;
         for (int i = 0; i < Source->FieldCount(); ++i) defs << Source->Fields(i)->Def();
         const QString destPath = Destination->FilePath();
-        if (destPath.isEmpty()) // a server table: its database makes tables by statements only
-            Destination->CreateTable({});
         const QFileInfo destInfo(destPath);
         QTemporaryDir work(destInfo.absolutePath() + QStringLiteral("/.qb-copy-XXXXXX"));
         if (!work.isValid())

@@ -27,7 +27,8 @@ public:
     // Runs the move; returns the number of records written. The source is read from its
     // first record in its current order and filter; its cursor is restored afterwards.
     // batCopy builds the new table beside the destination and renames it into place only
-    // when every record was written, so a failure leaves the old destination untouched.
+    // when every record was written, so a failure leaves the old destination untouched; into
+    // a server alias it creates the table in the server's column types (ServerTableCopy).
     qint64 Execute();
     qint64 MovedCount() const { return m_moved; }
 

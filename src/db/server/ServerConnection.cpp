@@ -6,6 +6,7 @@
 #include "db/sqltext/SingleStatement.h"
 
 #include <QAtomicInt>
+#include <cmath>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -266,9 +267,10 @@ FieldDef ServerConnection::fieldFromDeclared(const QString& name, const QString&
     FieldDef d;
     d.name = name;
     d.nativeType = declared;
-    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z ]+?)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?"));
+    // The type's words (greedy: "DOUBLE PRECISION", "SMALLINT"), then its size and scale.
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z ]+)(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?"));
     const auto m = re.match(declared);
-    const QString base = m.captured(1).toUpper();
+    const QString base = m.captured(1).trimmed().toUpper();
     const int a = m.captured(2).toInt();
     const int b = m.captured(3).toInt();
     auto has = [&base](const char* w) { return base.contains(QLatin1String(w)); };
@@ -355,6 +357,16 @@ QVector<FieldDef> ServerConnection::fields(const QString& table)
     }
     const QSqlRecord rec = m_db.record(table);
     for (int i = 0; i < rec.count(); ++i) defs << fieldFrom(rec.field(i));
+    if (m_alias.kind == AliasKind::Firebird) {
+        // The driver gives every BLOB as bytes: text BLOBs (sub type 1) are memos.
+        QSqlQuery q = run(QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS rf "
+                                         "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                         "WHERE rf.RDB$RELATION_NAME = ? AND f.RDB$FIELD_TYPE = 261 AND f.RDB$FIELD_SUB_TYPE = 1"),
+                          {table});
+        while (q.next())
+            for (FieldDef& d : defs)
+                if (d.name == q.value(0).toString()) d.type = ftMemo;
+    }
     return defs;
 }
 
@@ -405,9 +417,17 @@ QVector<IndexDef> ServerConnection::indexes(const QString& table)
 QVariant ServerConnection::toEngine(const QVariant& v, const FieldDef& def)
 {
     if (!v.isValid() || v.isNull()) return QVariant();
+    if (isMemoType(def.type) && v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
     bool ok = false;
     QVariant out = coerceValue(v, def.type, &ok);
     if (!ok) return v;
+    if (def.type == ftBCD && def.decimals > 0 && def.decimals <= 15 && out.typeId() == QMetaType::Double) {
+        // A scaled integer the driver multiplied by a power of ten below one: the nearest
+        // double to the stored decimal, as a server that sends digits gives.
+        const double scale = std::pow(10.0, def.decimals);
+        const double scaled = std::round(out.toDouble() * scale);
+        if (std::abs(scaled) < 9007199254740992.0) return scaled / scale;
+    }
     if (def.type == ftString && out.userType() == QMetaType::QString) {
         QString s = out.toString();
         while (s.endsWith(QLatin1Char(' '))) s.chop(1);   // CHAR(n) columns come back padded
