@@ -6,6 +6,7 @@
 #include "db/TQuery.h"
 #include "db/TSession.h"
 #include "db/sqltext/SqlLexer.h"
+#include "transfer/TableFileRun.h"
 #include "transfer/TextImportValues.h"
 #include "transfer/TransferError.h"
 #include "util/DateText.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qb::transfer {
 
@@ -69,22 +72,50 @@ TextRunResult UpdateFromText::run(const TextImportOptions& options, TransferObse
 
     TextRunResult result;
     TQuery q;
-    q.setDatabaseName(options.databaseName);
-    q.setProgressHandler([&observer] { return observer.cancelled(); });
-    QHash<QString, QVector<qint64>> keyMap;
+    // Folder tables: the records of each key, found once per run, are written through the
+    // table's driver (no statement per line); server tables: an UPDATE by key per line.
+    std::unique_ptr<TableFileRun> direct;
+    QHash<QString, qint64> lastOfKey;    // key text -> its last record
+    std::vector<qint64> previousOfKey;   // record -> the record before it with the same key, -1
+    std::vector<int> fieldOf;            // per column: the field's index in the table
+    std::vector<bool> setFields;         // the fields the update writes
+    RecordValues stored;
     try {
-        q.StartTransaction();
-        if (!onServer) {
-            // Built once, in the transaction, before any change.
-            q.SQL() = QStringList{QStringLiteral("SELECT rowid, %1 FROM %2").arg(sql::quoteName(key.name), table)};
-            q.SelectRows([&](const QVariantList& row) { keyMap[keyText(row.value(1))] << row.value(0).toLongLong(); });
+        if (onServer) {
+            q.setDatabaseName(options.databaseName);
+            q.setProgressHandler([&observer] { return observer.cancelled(); });
+            q.StartTransaction();
+            q.SQL() = QStringList{QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                      .arg(table, sets.join(QStringLiteral(", ")), sql::quoteName(key.name))};
+        } else {
+            direct = std::make_unique<TableFileRun>(options.databaseName, options.tableName, false);
+            const QVector<FieldDef>& defs = direct->fields();
+            for (const ImportColumn& c : columns) {
+                int at = -1;
+                for (int f = 0; f < defs.size() && !c.skipped; ++f)
+                    if (defs[f].name.compare(c.field.name, Qt::CaseInsensitive) == 0) at = f;
+                fieldOf.push_back(at);
+            }
+            setFields.assign(size_t(defs.size()), false);
+            for (int i = 0; i < columns.size(); ++i)
+                if (i != keyIndex && fieldOf[size_t(i)] >= 0) setFields[size_t(fieldOf[size_t(i)])] = true;
+            stored.resize(defs.size());
+            // Built once, before any change.
+            TableDriver& d = direct->driver();
+            const int keyField = fieldOf[size_t(keyIndex)];
+            const qint64 count = d.physicalCount();
+            previousOfKey.assign(size_t(count), -1);
+            lastOfKey.reserve(qsizetype(std::min<qint64>(count, 1 << 24)));
+            for (qint64 phys = 0; phys < count; ++phys) {
+                if (d.isDeleted(phys)) continue;
+                qint64& last = lastOfKey[keyText(d.value(phys, keyField))];
+                previousOfKey[size_t(phys)] = last - 1;
+                last = phys + 1; // stored one up: 0 is "none yet"
+            }
         }
     } catch (const EDBEngineError& e) {
         throw TransferError(e.message());
     }
-    q.SQL() = QStringList{QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")),
-                                                                         onServer ? sql::quoteName(key.name) + QStringLiteral(" = ?")
-                                                                                  : QStringLiteral("rowid = ?"))};
 
     TextReader reader(&file, options.separator, options.encoding);
     QStringList headerNames;
@@ -104,11 +135,16 @@ TextRunResult UpdateFromText::run(const TextImportOptions& options, TransferObse
             QVariantList values;
             QVariant keyValue;
             QString why;
+            if (direct) stored.fill(QVariant());
             for (int i = 0; i < columns.size() && why.isEmpty(); ++i) {
                 if (columns[i].skipped) continue;
-                const QVariant v = importValue(record.values.value(i), columns[i].field, dateFormat, &why);
-                if (i == keyIndex) keyValue = v;
-                else values << v;
+                QVariant v = importValue(record.values.value(i), columns[i].field, dateFormat, &why);
+                if (i == keyIndex) {
+                    keyValue = v;
+                    continue;
+                }
+                if (direct && why.isEmpty()) stored[fieldOf[size_t(i)]] = TableFileRun::storedValue(v, columns[i].field, &why);
+                values << v;
             }
             if (why.isEmpty() && keyValue.isNull()) why = QStringLiteral("la clave %1 está vacía").arg(key.name);
             if (!why.isEmpty()) {
@@ -120,15 +156,13 @@ TextRunResult UpdateFromText::run(const TextImportOptions& options, TransferObse
                         q.setParams(values + QVariantList{keyValue});
                         q.ExecSQL();
                         changed = q.RowsAffected();
-                        ++result.lines;
                     } else {
-                        for (const qint64 rowid : keyMap.value(keyText(keyValue))) {
-                            q.setParams(values + QVariantList{rowid});
-                            q.ExecSQL();
-                            changed += q.RowsAffected();
+                        for (qint64 phys = lastOfKey.value(keyText(keyValue)) - 1; phys >= 0; phys = previousOfKey[size_t(phys)]) {
+                            direct->driver().updateFields(phys, stored, setFields);
+                            ++changed;
                         }
-                        ++result.lines;
                     }
+                    ++result.lines;
                     if (changed == 0)
                         result.notices << QStringLiteral("Aviso línea %1: la clave [%2] no coincide con ningún registro")
                                               .arg(line, record.values.value(keyIndex));
@@ -138,7 +172,7 @@ TextRunResult UpdateFromText::run(const TextImportOptions& options, TransferObse
                         break;
                     }
                     fail(e.message());
-                    if (!q.InTransaction()) break;
+                    if (onServer && !q.InTransaction()) break;
                 }
             }
         }
@@ -150,10 +184,19 @@ TextRunResult UpdateFromText::run(const TextImportOptions& options, TransferObse
     }
     observer.progress(result.lines);
     try {
-        if (result.changed()) q.Commit();
-        else q.Rollback();
+        if (direct) {
+            if (result.changed()) {
+                direct->commit();
+            } else if (const QStringList failed = direct->rollback(); !failed.isEmpty()) {
+                result.errors << QStringLiteral("No se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
+            }
+        } else if (result.changed()) {
+            q.Commit();
+        } else {
+            q.Rollback();
+        }
     } catch (const EDBEngineError& e) {
-        q.Rollback();
+        if (!direct) q.Rollback();
         result.errors << e.message();
     }
     return result;

@@ -1,8 +1,11 @@
 // Updating records from a text file by key: the records found through the key map on a
 // folder and by the key on an SQLite alias, key-only lines and unmatched keys, and the key
-// "1 OR 1=1" that must be that line's error with every record left as it was.
+// "1 OR 1=1" that must be that line's error with every record left as it was; on dBASE, a
+// deleted record is no key's record, and a value refused after earlier lines were written in
+// place puts every byte back.
 #include "../db/support/SqlTestSupport.h"
 #include "db/TSession.h"
+#include "db/TTable.h"
 #include "transfer/UpdateFromText.h"
 
 #include <QDir>
@@ -39,6 +42,7 @@ private slots:
     void updatesByKey();
     void injectedKeyTouchesNothing_data();
     void injectedKeyTouchesNothing();
+    void deletedRecordsAndRefusedValues();
 
 private:
     QString prepare(const QString& kind, QTemporaryDir& dir, QString* table, QString* watched);
@@ -136,6 +140,42 @@ void TestUpdateFromText::injectedKeyTouchesNothing()
     }
     QCOMPARE(select(db, QStringLiteral("SELECT * FROM %1 ORDER BY CODIGO").arg(statementTableName(db, table))), before);
     if (kind != QLatin1String("LITE")) QCOMPARE(bytesOf(watched), bytes);
+}
+
+
+void TestUpdateFromText::deletedRecordsAndRefusedValues()
+{
+    QTemporaryDir dir;
+    QString table, watched;
+    const QString db = prepare(QStringLiteral("DBF"), dir, &table, &watched);
+    {
+        TTable t;
+        t.setDatabaseName(db);
+        t.setTableName(table);
+        t.Open();
+        QVERIFY(t.Locate(QStringLiteral("CODIGO"), 2));
+        t.Delete();
+    }
+    const QString file = dir.filePath(QStringLiteral("c.txt"));
+    TextImportOptions o;
+    o.databaseName = db;
+    o.tableName = table;
+    o.fileName = file;
+    o.columns = QStringLiteral("CODIGO,NOMBRE,SALDO");
+    writeFile(file, "2|borrado|2\r\n5|cinco|5\r\n");
+    TextRunResult r = UpdateFromText::run(o);
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(r.notices, QStringList({QString::fromUtf8("Aviso línea 0001: la clave [2] no coincide con ningún registro")}));
+    QCOMPARE(select(db, QStringLiteral("SELECT NOMBRE FROM \"T.DBF\" WHERE CODIGO IN (2, 5)")), QStringLiteral("cinco"));
+    QVERIFY(!bytesOf(watched).contains("borrado"));
+
+    // SALDO is N(10,2): the third line's value does not fit, after lines 1 and 2 were written.
+    const QByteArray before = bytesOf(watched);
+    writeFile(file, "1|uno nuevo|1\r\n3|tres nuevo|3\r\n4|cuatro|12345678901234\r\n");
+    r = UpdateFromText::run(o);
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors[0].startsWith(QStringLiteral("Line 0003: 4|cuatro|12345678901234\r\n")), qPrintable(r.errors[0]));
+    QCOMPARE(bytesOf(watched), before);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateFromText)
