@@ -2,7 +2,8 @@
 // sqlite3's `.import` of the same file into a native table with the same columns in a new
 // database file (goal: at most 2x), then an update of --update lines by CODIGO and an
 // AppendFromTable of the whole table (reported without a goal). Usage:
-//   bench_transfer [--records N] [--dir DIR] [--keep] [--update N] [--export FILE]
+//   bench_transfer [--records N] [--dir DIR] [--keep] [--update N] [--export FILE] [--only import|update|append]
+// (the import runs always: the update works on its table).
 // --export names an existing "|" export of BENCH.DBF to import (else one is written, untimed).
 // Run under the locale the export should use (bench/run.sh sets a Spanish one).
 #include "BenchFolder.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv)
     qint64 updates = 100000;
     QString exportFile = folder.filePath(QStringLiteral("transfer-export.txt"));
     if (const int i = int(args.indexOf(QStringLiteral("--update"))); i > 0 && i + 1 < args.size()) updates = args[i + 1].toLongLong();
+    QString only;
+    if (const int i = int(args.indexOf(QStringLiteral("--only"))); i > 0 && i + 1 < args.size()) only = args[i + 1];
+    auto runs = [&only](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
     if (const int i = int(args.indexOf(QStringLiteral("--export"))); i > 0 && i + 1 < args.size()) exportFile = args[i + 1];
     const QString dir = folder.path();
     const qint64 n = folder.records();
@@ -123,35 +127,40 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "import: %lld records of %lld\n", qlonglong(got), qlonglong(total));
             return 1;
         }
-        const double liteMs = sqliteImport(folder.filePath(QStringLiteral("transfer-native.sqlite")), exportFile);
-        if (liteMs < 0) std::printf("sqlite3 not installed (apt-get install sqlite3) - comparison skipped\n");
-        else line("sqlite3 .import (native table, new file)", liteMs,
-                  QStringLiteral("import / sqlite3 = %1 (goal <= 2)").arg(importMs / liteMs, 0, 'f', 2));
-
-        // Update of `updates` lines by CODIGO, spread over the table, on a copy of it.
-        const QString updateFile = folder.filePath(QStringLiteral("transfer-update.txt"));
-        {
-            QFile f(updateFile);
-            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            const qint64 step = std::max<qint64>(1, total / std::max<qint64>(1, updates));
-            QByteArray text;
-            for (qint64 i = 0; i < updates; ++i)
-                text += QByteArray::number(((i * step) % total) + 1) + '|' + QByteArray::number(i % 997) + ",5\r\n";
-            f.write(text);
+        if (runs("import")) {
+            const double liteMs = sqliteImport(folder.filePath(QStringLiteral("transfer-native.sqlite")), exportFile);
+            if (liteMs < 0) std::printf("sqlite3 not installed (apt-get install sqlite3) - comparison skipped\n");
+            else line("sqlite3 .import (native table, new file)", liteMs,
+                      QStringLiteral("import / sqlite3 = %1 (goal <= 2)").arg(importMs / liteMs, 0, 'f', 2));
         }
-        QFile::remove(folder.filePath(QStringLiteral("UPDATE.DBF")));
-        QFile::copy(folder.filePath(QStringLiteral("IMPORT.DBF")), folder.filePath(QStringLiteral("UPDATE.DBF")));
-        TextImportOptions up;
-        up.databaseName = dir;
-        up.tableName = QStringLiteral("UPDATE.DBF");
-        up.fileName = updateFile;
-        up.columns = QStringLiteral("CODIGO,SALDO");
-        t.restart();
-        const TextRunResult updated = UpdateFromText::run(up);
-        const double updateMs = double(t.nsecsElapsed()) / 1e6;
-        requireClean(updated, "update");
-        line("update from text by CODIGO", updateMs,
-             QStringLiteral("%1 lines, %2 notices").arg(updated.lines).arg(updated.notices.size()));
+
+        // Update of `updates` lines by CODIGO, spread over the table, on a copy of the import.
+        if (runs("update")) {
+            const QString updateFile = folder.filePath(QStringLiteral("transfer-update.txt"));
+            {
+                QFile f(updateFile);
+                f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                const qint64 step = std::max<qint64>(1, total / std::max<qint64>(1, updates));
+                QByteArray text;
+                for (qint64 i = 0; i < updates; ++i)
+                    text += QByteArray::number(((i * step) % total) + 1) + '|' + QByteArray::number(i % 997) + ",5\r\n";
+                f.write(text);
+            }
+            QFile::remove(folder.filePath(QStringLiteral("UPDATE.DBF")));
+            QFile::copy(folder.filePath(QStringLiteral("IMPORT.DBF")), folder.filePath(QStringLiteral("UPDATE.DBF")));
+            TextImportOptions up;
+            up.databaseName = dir;
+            up.tableName = QStringLiteral("UPDATE.DBF");
+            up.fileName = updateFile;
+            up.columns = QStringLiteral("CODIGO,SALDO");
+            t.restart();
+            const TextRunResult updated = UpdateFromText::run(up);
+            const double updateMs = double(t.nsecsElapsed()) / 1e6;
+            requireClean(updated, "update");
+            line("update from text by CODIGO", updateMs,
+                 QStringLiteral("%1 lines, %2 notices").arg(updated.lines).arg(updated.notices.size()));
+        }
+        if (!runs("append")) return 0;
 
         // AppendFromTable of the whole table into an empty one.
         createEmpty(dir, QStringLiteral("APPEND.DBF"));

@@ -198,7 +198,7 @@ TextRunResult TextImport::run(const TextImportOptions& options, TransferObserver
                     record[fieldOf[size_t(i)]] = v;
                 }
                 if (!why.isEmpty()) lineError = why;
-                values << v;
+                if (!direct) values << v;
             }
             if (!lineError.isEmpty()) {
                 fail(lineError);
