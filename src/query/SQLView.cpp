@@ -1,13 +1,18 @@
 // The SQL view window: navigator and grid over one data source, the grid's current row
-// kept with the data set's cursor both ways. The save-as-table button waits for the table
-// transfer window and is disabled.
+// kept with the data set's cursor both ways. "Grabar como tabla" copies the shown result into
+// a table file chosen in a save dialog, enabled while the result is open.
 #include "query/SQLView.h"
 
 #include "db/DataSetModel.h"
 #include "db/EDBEngineError.h"
+#include "transfer/TableMove.h"
+#include "transfer/TransferError.h"
+#include "transferui/WindowTransferObserver.h"
+#include "ui/DialogService.h"
 #include "ui/TDBNavigator.h"
 #include "db/TDataSource.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,7 +43,7 @@ TfrmSQLView::TfrmSQLView(TDataSource* source, QWidget* owner)
     sbtnSaveQueryData->setObjectName(QStringLiteral("sbtnSaveQueryData"));
     sbtnSaveQueryData->setText(QStringLiteral("Grabar"));
     sbtnSaveQueryData->setToolTip(QStringLiteral("Grabar como tabla"));
-    sbtnSaveQueryData->setEnabled(false);
+    connect(sbtnSaveQueryData, &QToolButton::clicked, this, &TfrmSQLView::sbtnSaveQueryDataClick);
     h->addWidget(DBNavigator1);
     h->addWidget(sbtnSaveQueryData);
     h->addStretch(1);
@@ -63,6 +68,37 @@ TfrmSQLView::TfrmSQLView(TDataSource* source, QWidget* owner)
     });
     connect(source, &TDataSource::recordChanged, this, &TfrmSQLView::syncGridToCursor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmSQLView::syncGridToCursor);
+    auto enableSave = [this] {
+        const TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+        sbtnSaveQueryData->setEnabled(ds && ds->Active());
+    };
+    connect(source, &TDataSource::dataSetChanged, this, enableSave);
+    connect(source, &TDataSource::stateChanged, this, enableSave);
+    enableSave();
+}
+
+void TfrmSQLView::sbtnSaveQueryDataClick()
+{
+    TDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    if (!ds || !ds->Active()) return;
+    FileDialogRequest request;
+    request.title = QStringLiteral("Grabar como tabla");
+    request.filter = QStringLiteral("Tabla DBase |*.DBF|Tabla Paradox|*.DB|Archivo Texto Plano|*.TXT");
+    request.defaultSuffix = QStringLiteral("DBF");
+    if (!dialogs().saveFile(this, request)) return;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ds->DisableControls();
+    try {
+        transferui::WindowTransferObserver observer(this, nullptr);
+        transfer::exportToTable(*ds, request.fileName, QString(), observer);
+    } catch (const transfer::TransferError& e) {
+        error = e.message();
+    }
+    ds->EnableControls();
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        dialogs().messageBox(this, QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TfrmSQLView::syncGridToCursor()

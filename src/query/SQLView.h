@@ -1,6 +1,6 @@
 // The SQL view window TfrmSQLView: a plain grid and a navigator over the main window's
 // work query, where typed SELECT statements asked for as a simple view are shown. Its
-// "Grabar como tabla" button opens the table transfer window, not built yet (disabled).
+// "Grabar como tabla" button copies the result into a new table file (transfer core).
 #pragma once
 
 #include <QWidget>
@@ -26,6 +26,9 @@ public:
     QToolButton* sbtnSaveQueryData = nullptr;
     QTableView* DBGrid1 = nullptr;
     DataSetModel* model() const { return m_model; }
+    // "Grabar como tabla": the save dialog, then the result copied into that table file
+    // (replaced when it exists); a failure is shown and leaves an old file as it was.
+    void sbtnSaveQueryDataClick();
 
 private:
     void syncGridToCursor();

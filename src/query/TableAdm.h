@@ -37,6 +37,9 @@ class TfrmChartData;
 class TQuery;
 class TScripFile;
 class TTable;
+namespace transferui {
+class TextExportDialog;
+}
 
 class TfrmTableAdm : public QMainWindow {
     Q_OBJECT
@@ -106,6 +109,13 @@ public:
     void mnuTotReportNewClick();
     void mnuTotSelectReportClick();
     void reportEntriesPopup();
+    // Export entries of both popups: the result or the totals to a table file or a text file,
+    // inside the window's run (TableAdmExport.cpp).
+    void mnuDataProcsExportDataClick();
+    void mnuDataProcsExportDataAsTextClick();
+    void mnuTotalsProcsExportDataClick();
+    void mnuTotalsProcsExportDataAsTextClick();
+    void exportEntriesPopup();
     TfrmFReports& FReports();
     // Records of the grid's statement and the sum of a field (nulls add 0); false when it
     // failed or was cancelled (message shown).
@@ -165,6 +175,8 @@ private:
     void syncGridToCursor();
     void reopen(const std::function<void()>& whileClosed);
     void syncCursorToGrid(const QModelIndex& cell);
+    void exportDataToTable(TQuery* query);
+    void exportDataToText(TQuery* query);
 
     IniFile* m_settings = nullptr;
     TScripFile* m_scripFile = nullptr;
@@ -184,6 +196,7 @@ private:
     int m_lastColumn = -1;            // the grid's last current column (an empty result has no cell)
     // Shared so a per-record run keeps it alive when the window is freed under the loop.
     std::shared_ptr<TfrmFReports> m_fReports;
+    transferui::TextExportDialog* m_textExport = nullptr; // created on first use, owned by the window
 };
 
 } // namespace qb

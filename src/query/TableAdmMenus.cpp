@@ -1,8 +1,8 @@
 // The query window's operation popups: building pmnuDataProcs and pmnuTotalsProcs with their
 // captions, preparing them for the column under the cursor (pmnuDataProcsPopup), the active
 // grid (dbgrdEnter), and the entries that need no statement: copy cell, record as text,
-// record colouring. Export entries are present and disabled; the report entries' handlers
-// live in TableAdmReports.cpp.
+// record colouring. The report entries' handlers live in TableAdmReports.cpp, the export
+// entries' in TableAdmExport.cpp.
 #include "query/DataProcsMenus.h"
 #include "query/QueryOperations.h"
 #include "query/TableAdm.h"
@@ -75,9 +75,10 @@ void TfrmTableAdm::createOperationMenus()
     add(pmnuDataProcs, m.mnuFieldSum, "mnuFieldSum", QStringLiteral("Sumatoria"), &TfrmTableAdm::mnuFieldSumClick);
     add(pmnuDataProcs, m.mnuFieldAverage, "mnuFieldAverage", QStringLiteral("Promedio"), &TfrmTableAdm::mnuFieldAverageClick);
     pmnuDataProcs->addSeparator();
-    add(pmnuDataProcs, m.mnuDataProcsExportData, "mnuDataProcsExportData", QStringLiteral("Exportar datos a tabla ..."), nullptr);
+    add(pmnuDataProcs, m.mnuDataProcsExportData, "mnuDataProcsExportData", QStringLiteral("Exportar datos a tabla ..."),
+        &TfrmTableAdm::mnuDataProcsExportDataClick);
     add(pmnuDataProcs, m.mnuDataProcsExportDataAsText, "mnuDataProcsExportDataAsText",
-        QStringLiteral("Exportar datos a archivo texto ..."), nullptr);
+        QStringLiteral("Exportar datos a archivo texto ..."), &TfrmTableAdm::mnuDataProcsExportDataAsTextClick);
 
     pmnuTotalsProcs = new QMenu(this);
     pmnuTotalsProcs->setObjectName(QStringLiteral("pmnuTotalsProcs"));
@@ -91,9 +92,10 @@ void TfrmTableAdm::createOperationMenus()
     add(totReports, m.mnuTotSelectReport, "mnuTotSelectReport", QStringLiteral("Predefinidos ..."),
         &TfrmTableAdm::mnuTotSelectReportClick);
     pmnuTotalsProcs->addSeparator();
-    add(pmnuTotalsProcs, m.mnuTotalsProcsExportData, "mnuTotalsProcsExportData", QStringLiteral("Exportar Datos ..."), nullptr);
+    add(pmnuTotalsProcs, m.mnuTotalsProcsExportData, "mnuTotalsProcsExportData", QStringLiteral("Exportar Datos ..."),
+        &TfrmTableAdm::mnuTotalsProcsExportDataClick);
     add(pmnuTotalsProcs, m.mnuTotalsProcsExportDataAsText, "mnuTotalsProcsExportDataAsText",
-        QStringLiteral("Exportar Archivo Texto ..."), nullptr);
+        QStringLiteral("Exportar Archivo Texto ..."), &TfrmTableAdm::mnuTotalsProcsExportDataAsTextClick);
     add(pmnuTotalsProcs, m.mnuTotalsCopyData, "mnuTotalsCopyData", QStringLiteral("Copiar valor de celda"), nullptr);
 
     dbgrdResult->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -107,6 +109,7 @@ void TfrmTableAdm::createOperationMenus()
         if (m_run) return;
         procs->Verregistrocomotexto1->setEnabled(QryTotals->Active() && !QryTotals->IsEmpty());
         reportEntriesPopup();
+        exportEntriesPopup();
         pmnuTotalsProcs->popup(dbGrdTotals->viewport()->mapToGlobal(p));
     });
     // dbgrdEnter: the grid entered last decides ActiveDataSet.
@@ -147,8 +150,6 @@ void TfrmTableAdm::pmnuDataProcsPopup()
     const bool hasRecord = open && !QryData->IsEmpty();
     const bool hasColumn = field != nullptr;
 
-    m.mnuDataProcsExportData->setEnabled(false);        // the table transfer window comes later
-    m.mnuDataProcsExportDataAsText->setEnabled(false);  // the text export comes later
     for (QAction* a : {m.mnuSortAsc, m.mnuSortDes, m.mnuQuickSearch, m.mnuDistinctRecordCount, m.mnuGroupRecordCount,
                        m.mnuGroupRecordSumCols}) {
         if (hasColumn) a->setText(FieldCaption(a->text(), m_selectedField));
@@ -171,6 +172,7 @@ void TfrmTableAdm::pmnuDataProcsPopup()
     m.mnuRoundValues->setVisible(floating);
     m.mnuRoundValues->setEnabled(floating && hasRecord);
     reportEntriesPopup();
+    exportEntriesPopup();
 }
 
 void TfrmTableAdm::mnuCopyDataClick()

@@ -32,7 +32,7 @@ transfer::TextExportOptions TextExportDialog::optionsFrom(const QString& file, c
     return o;
 }
 
-int TextExportDialog::run(TDataSet& dataSet, QLabel* status, QChar separator)
+bool TextExportDialog::askOptions(TDataSet& dataSet, QChar separator, transfer::TextExportOptions& options)
 {
     if (!m_box) m_box = new TdlgInputBox(m_owner);
     const QStringList lines = {
@@ -43,10 +43,14 @@ int TextExportDialog::run(TDataSet& dataSet, QLabel* status, QChar separator)
         QStringLiteral("Separador de campos|[%1]|Caracter usado para separar los valores de cada campo en el archivo texto|e")
             .arg(separator),
     };
-    if (!m_box->Execute(QStringLiteral("Exportar datos a archivo plano"), lines, {}, nullptr, ioLabelsAbove)) return 0;
-    const transfer::TextExportOptions options =
-        optionsFrom(m_box->GetInput(0), m_box->GetInput(1), m_box->GetInput(2), m_box->GetInput(3), separator);
+    if (!m_box->Execute(QStringLiteral("Exportar datos a archivo plano"), lines, {}, nullptr, ioLabelsAbove)) return false;
+    options = optionsFrom(m_box->GetInput(0), m_box->GetInput(1), m_box->GetInput(2), m_box->GetInput(3), separator);
+    return true;
+}
 
+int TextExportDialog::exportWith(TDataSet& dataSet, const transfer::TextExportOptions& options,
+                                 transfer::TransferObserver& observer)
+{
     dataSet.DisableControls();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
@@ -54,7 +58,6 @@ int TextExportDialog::run(TDataSet& dataSet, QLabel* status, QChar separator)
         ~Restore() { QApplication::restoreOverrideCursor(); d.EnableControls(); }
     } restore{dataSet};
     try {
-        WindowTransferObserver observer(m_owner, status);
         const transfer::TextExportResult r = transfer::exportToText(dataSet, options, observer);
         return r.cancelled ? 0 : r.fieldCount;
     } catch (const QuillbrookError& e) {
@@ -63,6 +66,14 @@ int TextExportDialog::run(TDataSet& dataSet, QLabel* status, QChar separator)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return -1;
     }
+}
+
+int TextExportDialog::run(TDataSet& dataSet, QLabel* status, QChar separator)
+{
+    transfer::TextExportOptions options;
+    if (!askOptions(dataSet, separator, options)) return 0;
+    WindowTransferObserver observer(m_owner, status);
+    return exportWith(dataSet, options, observer);
 }
 
 } // namespace qb::transferui

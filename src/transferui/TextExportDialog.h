@@ -26,6 +26,10 @@ public:
     // 0 when the user cancelled (the dialog or the run), -1 when the export was refused or
     // failed (message shown; an existing file is kept).
     int run(TDataSet& dataSet, QLabel* status, QChar separator = QLatin1Char('|'));
+    // The two halves of run, for a window that runs the export inside its own run: the
+    // dialog (false when cancelled), then the export watched by `observer` (answers as run).
+    bool askOptions(TDataSet& dataSet, QChar separator, transfer::TextExportOptions& options);
+    int exportWith(TDataSet& dataSet, const transfer::TextExportOptions& options, transfer::TransferObserver& observer);
 
     // The options the dialog's answers stand for (fields, header, separator, file).
     static transfer::TextExportOptions optionsFrom(const QString& file, const QString& fields, const QString& header,
