@@ -1,5 +1,6 @@
-// The form designer window: controls, menus, files, the page at its zoom, undo steps and
-// the commands that work on the selected item. Mouse, keys and drops: TfrmUserFormsPage.cpp.
+// The form designer window: controls, menus, the page at its zoom, undo steps and the
+// commands that work on the selected item. Mouse, keys and drops: TfrmUserFormsPage.cpp;
+// files, the new page and printing: TfrmUserFormsFiles.cpp.
 #include "userformsui/TfrmUserForms.h"
 // Before DataSetText.h, whose function FieldNameList would hide the list class of this header.
 #include "ui/TfrmDataFieldsKv.h"
@@ -48,7 +49,6 @@ namespace qb {
 
 namespace {
 
-const QString kFilter = QStringLiteral("Forma de Usuario|*.duf|Todos los archivos|*.*");
 const QString kCaption = QStringLiteral("Diseñador de Formatos");
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
@@ -493,49 +493,6 @@ void TfrmUserForms::pushChange(const QString& text, const FormSnapshot& before)
     updateStates();
 }
 
-void TfrmUserForms::clearForNewPage()
-{
-    m_undo->clear();
-    m_undo->setClean();
-    m_selected = 0;
-    m_model->reload();
-    rebuildPage();
-    reset();
-    updateStates();
-}
-
-bool TfrmUserForms::askFormSize(const QString& caption, int& width, int& height)
-{
-    int w = width, h = height;
-    for (;;) {
-        TdlgInputBox box(this);
-        const QStringList lines = {QStringLiteral("Ancho (milimetros)|%1|215 mm. Para tamaño carta").arg(w),
-                                   QStringLiteral("Alto (milimetros)|%1|279 mm. Para tamaño carta").arg(h)};
-        if (!box.Execute(caption, lines, {}, nullptr, ioLabelsAbove)) return false;
-        w = box.GetInput(0).trimmed().toInt();
-        h = box.GetInput(1).trimmed().toInt();
-        if (w > 29 && h > 14 && w <= kMaxFormSize && h <= kMaxFormSize) {
-            width = w;
-            height = h;
-            return true;
-        }
-        dialogs().showError(this, QStringLiteral("Tamaño Invalido ..."));
-        w = 30;
-        h = 15;
-    }
-}
-
-void TfrmUserForms::NewFormClick()
-{
-    if (!confirmDiscard()) return;
-    int width = 90, height = 60;
-    if (!askFormSize(QStringLiteral("Nuevo formato"), width, height)) return;
-    m_form.NewForm(width, height);
-    m_fileName.clear();
-    m_pictures = FormPictures();
-    clearForNewPage();
-}
-
 void TfrmUserForms::ResizeFormClick()
 {
     if (!m_form.hasPage()) return;
@@ -569,78 +526,6 @@ void TfrmUserForms::GridSizeClick()
         dialogs().showError(this, QStringLiteral("Las dimensiones de la grilla deben ser números mayores que 0."));
     }
     rebuildPage();
-}
-
-void TfrmUserForms::LoadFormClick()
-{
-    if (!confirmDiscard()) return;
-    FileDialogRequest request;
-    request.title = QStringLiteral("Cargar Formato");
-    request.filter = kFilter;
-    request.defaultSuffix = QStringLiteral("duf");
-    if (!m_fileName.isEmpty()) request.directory = QFileInfo(m_fileName).absolutePath();
-    if (!dialogs().openFile(this, request) || request.fileName.isEmpty()) return;
-    loadFile(request.fileName);
-}
-
-bool TfrmUserForms::loadFile(const QString& path)
-{
-    QString error;
-    if (!m_form.LoadForm(path, &error)) {
-        dialogs().showError(this, error);
-        return false;
-    }
-    m_fileName = path;
-    m_pictures = FormPictures(QFileInfo(path).absolutePath());
-    clearForNewPage();
-    return true;
-}
-
-bool TfrmUserForms::SaveFormClick()
-{
-    if (!m_form.hasPage()) return false;
-    FileDialogRequest request;
-    request.title = QStringLiteral("Grabar Formato");
-    request.filter = kFilter;
-    request.defaultSuffix = QStringLiteral("duf");
-    request.fileName = m_fileName;
-    if (!dialogs().saveFile(this, request) || request.fileName.isEmpty()) return false;
-    return saveFile(request.fileName);
-}
-
-bool TfrmUserForms::saveFile(const QString& path)
-{
-    QString error;
-    if (!m_form.SaveForm(path, &error)) {
-        dialogs().showError(this, error);
-        return false;
-    }
-    if (QFileInfo(path).absolutePath() != QFileInfo(m_fileName).absolutePath())
-        m_pictures = FormPictures(QFileInfo(path).absolutePath());
-    m_fileName = path;
-    m_undo->setClean();
-    updateStates();
-    return true;
-}
-
-bool TfrmUserForms::confirmDiscard()
-{
-    if (m_undo->isClean() || !m_form.hasPage()) return true;
-    switch (dialogs().messageBox(this, QMessageBox::Question, kCaption,
-                                 QStringLiteral("¿Grabar los cambios del formato?"),
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-    case QMessageBox::Yes: return SaveFormClick();
-    case QMessageBox::No: return true;
-    default: return false;
-    }
-}
-
-void TfrmUserForms::PrintFormClick()
-{
-    if (!m_form.hasPage()) return;
-    const QString folder = m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
-    PrintUserForm(this, *m_printOptions, m_form, dataSet(), programPrinter(), folder);
-    redraw();
 }
 
 void TfrmUserForms::moveRecord(int how)
