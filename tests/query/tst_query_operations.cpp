@@ -572,7 +572,7 @@ void TestQueryOperations::popupCaptions()
         QTest::qWait(50);
         w->pmnuDataProcs->grab().save(qEnvironmentVariable("QB_SHOTS") + "/popup-data.png");
         w->pmnuDataProcs->hide();
-        w->pmnuTotalsProcs->popup(QPoint(10, 10));
+        emit w->dbGrdTotals->customContextMenuRequested(QPoint(5, 5));   // as the right click prepares it
         QTest::qWait(50);
         w->pmnuTotalsProcs->grab().save(qEnvironmentVariable("QB_SHOTS") + "/popup-totals.png");
         w->pmnuTotalsProcs->hide();

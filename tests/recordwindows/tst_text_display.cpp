@@ -146,6 +146,7 @@ private slots:
         QCOMPARE(w.text(), QStringLiteral("NOMBRE: Ana\nSALDO: 12,5"));
         QVERIFY(w.isVisible());
         QVERIFY(!w.isModal());
+        if (qEnvironmentVariableIsSet("QB_SHOTS")) w.grab().save(qEnvironmentVariable("QB_SHOTS") + "/text-display.png");
     }
 
     // Print to PDF: the title names the job, every line is on the page (long ones wrapped).
@@ -221,6 +222,7 @@ private slots:
         }
         QVERIFY(box.flying());
         QCOMPARE(box.tmrAnim->interval(), 800);
+        if (qEnvironmentVariableIsSet("QB_SHOTS")) box.grab().save(qEnvironmentVariable("QB_SHOTS") + "/about-flying.png");
         const QPoint before = box.imgAnim->pos();
         box.tmrAnimTimer();
         QCOMPARE(box.imgAnim->pos(), before + QPoint(3, -6));
