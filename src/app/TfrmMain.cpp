@@ -302,21 +302,7 @@ void TfrmMain::sbtnLoadTableFromDirectoryClick() { OpenTable(QString(), QString(
 
 void TfrmMain::sbtnLoadTableFromDataBaseClick()
 {
-    if (!m_openDBTable)
-        m_openDBTable = new TfrmOpenDBTable(
-            [] { QStringList names; Session().GetAliasNames(names); return names; },
-            [](const QString& alias) {
-                QStringList names;
-                if (Session().isServerDatabase(alias)) {
-                    Session().GetTableNames(alias, QString(), false, false, names);
-                    return names;
-                }
-                // Folder tables: by base name, with the extension where the base name is
-                // shared (CLIENTES.DBF, CLIENTES.DB), so each entry opens its own file.
-                Session().GetTableNames(alias, QString(), true, false, names);
-                return TfrmOpenDBTable::ListedTableNames(names);
-            },
-            this);
+    if (!m_openDBTable) m_openDBTable = TfrmOpenDBTable::forSession(this);
     if (m_openDBTable->Execute(QString()))
         OpenTable(m_openDBTable->TableName(), m_openDBTable->AliasName());
 }

@@ -272,7 +272,6 @@ void TfrmMain::updateCommandStates()
     const QList<QWidget*> notBuiltButtons = {
     };
     const QList<QAction*> notBuiltActions = {
-        mnuTableToDataBase,
         mnuSQLBrowser,
     };
     for (QWidget* b : notBuiltButtons) b->setEnabled(false);
@@ -312,6 +311,7 @@ void TfrmMain::updateCommandStates()
     mnuTableExport->setEnabled(open);
     mnuTableImport->setEnabled(open);
     mnuAppendData->setEnabled(open);
+    mnuTableToDataBase->setEnabled(open);
     mnuTextImport->setEnabled(open);
     mnuUpdateImport->setEnabled(open);
     mnuParamSQLScrip->setEnabled(open);

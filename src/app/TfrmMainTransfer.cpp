@@ -1,8 +1,10 @@
 // The main window's text export and table moves on the open table: "Exportar a archivo
-// texto...", "Exportar Tabla ...", "Importar Tabla ..." (replace) and "Añadir Registros..."
+// texto...", "Exportar Tabla ...", "Exportar a Base de Datos ..." (a table of an alias chosen
+// in the open-from-alias dialog), "Importar Tabla ..." (replace) and "Añadir Registros..."
 // (append). Runs show their progress in lblStatus, Esc cancels, and the record count is
 // refreshed after a move; a failure or cancel leaves the tables as they were.
 #include "app/TfrmMain.h"
+#include "app/TfrmOpenDBTable.h"
 
 #include "db/TTable.h"
 #include "transfer/TableMove.h"
@@ -40,7 +42,7 @@ void TfrmMain::connectTransferCommands()
             static_cast<transferui::TextExportDialog*>(m_textExport)->run(*TblTable, lblStatus);
         });
     });
-    for (QAction* a : {mnuTableExport, mnuTableImport, mnuAppendData})
+    for (QAction* a : {mnuTableExport, mnuTableImport, mnuAppendData, mnuTableToDataBase})
         connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { tableMoveCommand(a); }); });
 }
 
@@ -49,8 +51,14 @@ void TfrmMain::tableMoveCommand(QAction* command)
     if (!TblTable->Active() || !postPendingEdit()) return;
     const QString folder = QFileInfo(TblTable->FilePath()).absolutePath();
     FileDialogRequest request = tableFileRequest(command->text().remove(QStringLiteral("...")).trimmed(), folder);
-    const bool saving = command == mnuTableExport;
-    if (!(saving ? dialogs().saveFile(this, request) : dialogs().openFile(this, request))) return;
+    const bool toDatabase = command == mnuTableToDataBase;
+    const bool saving = command == mnuTableExport || toDatabase;
+    if (toDatabase) {
+        if (!m_openDBTable) m_openDBTable = TfrmOpenDBTable::forSession(this);
+        if (!m_openDBTable->Execute(QString()) || m_openDBTable->TableName().trimmed().isEmpty()) return;
+    } else if (!(saving ? dialogs().saveFile(this, request) : dialogs().openFile(this, request))) {
+        return;
+    }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {
@@ -59,7 +67,9 @@ void TfrmMain::tableMoveCommand(QAction* command)
     transfer::TableMoveResult result;
     try {
         transferui::WindowTransferObserver observer(this, lblStatus);
-        if (saving) result = transfer::exportToTable(*TblTable, request.fileName, QString(), observer);
+        if (toDatabase)
+            result = transfer::exportToTable(*TblTable, m_openDBTable->TableName().trimmed(), m_openDBTable->AliasName(), observer);
+        else if (saving) result = transfer::exportToTable(*TblTable, request.fileName, QString(), observer);
         else if (command == mnuTableImport) result = transfer::replaceFromTable(*TblTable, request.fileName, observer);
         else result = transfer::appendFromTable(*TblTable, request.fileName, observer);
     } catch (const transfer::TransferError& e) {

@@ -3,6 +3,7 @@
 
 #include "ui/DialogService.h"
 #include "db/EDBEngineError.h"
+#include "db/TSession.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -58,6 +59,24 @@ TfrmOpenDBTable::TfrmOpenDBTable(AliasNamesFn aliasNames, TableNamesFn tableName
     });
     connect(btnOk, &QPushButton::clicked, this, &TfrmOpenDBTable::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmOpenDBTable::btnCancelClick);
+}
+
+TfrmOpenDBTable* TfrmOpenDBTable::forSession(QWidget* parent)
+{
+    return new TfrmOpenDBTable(
+        [] { QStringList names; Session().GetAliasNames(names); return names; },
+        [](const QString& alias) {
+            QStringList names;
+            if (Session().isServerDatabase(alias)) {
+                Session().GetTableNames(alias, QString(), false, false, names);
+                return names;
+            }
+            // Folder tables: by base name, with the extension where the base name is
+            // shared (CLIENTES.DBF, CLIENTES.DB), so each entry opens its own file.
+            Session().GetTableNames(alias, QString(), true, false, names);
+            return ListedTableNames(names);
+        },
+        parent);
 }
 
 QStringList TfrmOpenDBTable::ListedTableNames(const QStringList& fileNames)

@@ -23,6 +23,9 @@ public:
     using TableNamesFn = std::function<QStringList(const QString& alias)>;
 
     TfrmOpenDBTable(AliasNamesFn aliasNames, TableNamesFn tableNames, QWidget* parent = nullptr);
+    // The dialog on the engine's session: its aliases, a server's tables, a folder's table
+    // files as ListedTableNames gives them. Owned by `parent`.
+    static TfrmOpenDBTable* forSession(QWidget* parent);
 
     // The names listed for a folder's table files (given with their extensions): the base
     // name where no other file shares it, the file name where several do (CLIENTES.DBF,

@@ -1,10 +1,15 @@
 // The main window's text export and table moves through the scripted seam: the export
 // dialog's answers reach the file (header, order, the table's folder), an unknown field is
 // refused in an error box with no file written, an append refreshes the record count, and a
-// replace from a damaged file shows "Error importando datos" and keeps the table.
+// replace from a damaged file shows "Error importando datos" and keeps the table; "Exportar a
+// Base de Datos ..." copies the table into a table of an SQLite alias named in the
+// open-from-alias dialog, asking before it replaces one.
 #include "AppFixture.h"
 #include "app/SharedIni.h"
 #include "app/TfrmMain.h"
+#include "app/TfrmOpenDBTable.h"
+#include "db/TSession.h"
+#include "db/server/ServerConnection.h"
 #include "db/TTable.h"
 #include "dialogs/MultiInputBox.h"
 #include "ui/ScriptedDialogService.h"
@@ -13,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +151,60 @@ private slots:
         QCOMPARE(m_main->TblTable->RecordCount(), 4);
         QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("4 Registros"));
         QVERIFY(m_main->TblTable->Active());
+    }
+
+    void exportToDatabaseAlias()
+    {
+        QFile lite(m_home->filePath(QStringLiteral("lite.sqlite")));   // an empty file is an empty database
+        QVERIFY(lite.open(QIODevice::WriteOnly));
+        lite.close();
+        QVERIFY(test::writeFile(m_home->filePath(QStringLiteral("aliases.ini")),
+                                QStringLiteral("[LITE]\r\nType=SQLITE\r\nPath=%1\r\n").arg(lite.fileName()).toUtf8()));
+        Session().setAliasFile(m_home->filePath(QStringLiteral("aliases.ini")));
+        QVERIFY(m_main->mnuTableToDataBase->isEnabled());
+        auto rowsInAlias = [] {
+            if (Session().connect(QStringLiteral("LITE"))->tableName(QStringLiteral("COPIA")).isEmpty()) return -1;
+            TTable t;
+            t.setDatabaseName(QStringLiteral("LITE"));
+            t.setTableName(QStringLiteral("COPIA"));
+            t.Open();
+            return int(t.RecordCount());
+        };
+        // `table` empty: the dialog is cancelled.
+        auto answerDialog = [this](const QString& table) {
+            QTimer::singleShot(0, m_main.get(), [this, table] {
+                auto* dlg = m_main->findChild<TfrmOpenDBTable*>();
+                QVERIFY(dlg && dlg->isVisible());
+                dlg->cboAliasName->setCurrentText(QStringLiteral("LITE"));
+                dlg->cboAliasNameChange();
+                dlg->edtTableName->setText(table);
+                if (!qEnvironmentVariableIsEmpty("QB_SCREENSHOT_DIR"))
+                    dlg->grab().save(qEnvironmentVariable("QB_SCREENSHOT_DIR") + QStringLiteral("/export-to-database.png"));
+                if (table.isEmpty()) dlg->btnCancelClick();
+                else dlg->btnOkClick();
+            });
+        };
+        answerDialog(QString());
+        m_main->mnuTableToDataBase->trigger();
+        QCOMPARE(rowsInAlias(), -1);
+
+        answerDialog(QStringLiteral("COPIA"));
+        m_main->mnuTableToDataBase->trigger();
+        QCOMPARE(rowsInAlias(), 3);
+        QVERIFY(m_dialogs->requests().isEmpty());
+
+        // Into it again from a table of 4 records: asked first; "No" keeps it, "Sí" replaces it.
+        QVERIFY(m_main->OpenTable(m_data->filePath(QStringLiteral("OTROS.DBF")), QString()));
+        answerDialog(QStringLiteral("COPIA"));
+        m_dialogs->answerButton(QMessageBox::No);
+        m_main->mnuTableToDataBase->trigger();
+        QCOMPARE(m_dialogs->requests().size(), 1);
+        QVERIFY2(m_dialogs->requests().last().text.contains(QStringLiteral("COPIA")), qPrintable(m_dialogs->requests().last().text));
+        QCOMPARE(rowsInAlias(), 3);
+        answerDialog(QStringLiteral("COPIA"));
+        m_dialogs->answerButton(QMessageBox::Yes);
+        m_main->mnuTableToDataBase->trigger();
+        QCOMPARE(rowsInAlias(), 4);
     }
 };
 
