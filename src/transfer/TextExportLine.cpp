@@ -10,6 +10,7 @@
 #include <QDate>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qb::transfer {
 
@@ -202,6 +203,10 @@ void TextExportLine::place(std::string& line, const char* text, size_t size) con
 void TextExportLine::appendValue(std::string& line, const ScanValue& v, const FieldDef& def) const
 {
     if (v.kind == ScanValue::Null) return;
+    if (v.kind == ScanValue::Text && m_asciiSeparator && (isStringType(def.type) || isMemoType(def.type))) {
+        place(line, v.data, size_t(v.size));
+        return;
+    }
     m_text.clear();
     if (m_asciiSeparator && appendText(m_text, v, def)) {
         place(line, m_text.data(), m_text.size());
@@ -216,12 +221,21 @@ bool appendWindows1252(std::string& out, const char* utf8, size_t size)
 {
     bool lossless = true;
     for (size_t k = 0; k < size;) {
-        const auto b = static_cast<unsigned char>(utf8[k]);
-        if (b < 0x80) {
-            out += char(b);
-            ++k;
-            continue;
+        // Plain ASCII runs go across whole.
+        size_t run = k;
+        while (run + 8 <= size) {
+            quint64 w;
+            std::memcpy(&w, utf8 + run, 8);
+            if (w & 0x8080808080808080ULL) break;
+            run += 8;
         }
+        while (run < size && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+        if (run > k) {
+            out.append(utf8 + k, run - k);
+            k = run;
+            if (k == size) break;
+        }
+        const auto b = static_cast<unsigned char>(utf8[k]);
         char32_t cp;
         int len;
         if (b >= 0xF0) { cp = b & 0x07; len = 4; }
