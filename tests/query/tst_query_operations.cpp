@@ -95,6 +95,7 @@ private slots:
     void rounding();
     void popupCaptions();
     void editFromResult();
+    void roundingOnServer();
 
 private:
     std::unique_ptr<TfrmTableAdm> window(const QString& sql, const ClientsDb& d = kFolder);
@@ -606,6 +607,25 @@ void TestQueryOperations::editFromResult()
     QVERIFY(w->QryData->Locate(QStringLiteral("CODIGO"), QStringLiteral("A4")));
     QCOMPARE(w->QryData->FieldByName(QStringLiteral("CIUDAD"))->AsString(), QStringLiteral("Ambato"));
     QVERIFY(seam.problems().isEmpty());
+}
+
+// PostgreSQL rounds only exact numbers: the NUMERIC money of the Quito records to one
+// decimal, the others untouched, the grid read again.
+void TestQueryOperations::roundingOnServer()
+{
+    ScriptedDialogService seam;
+    auto w = window(QStringLiteral("SELECT CODIGO, SALDO FROM %T WHERE CIUDAD = 'Quito'"), kServer);
+    selectColumn(*w, QStringLiteral("SALDO"));
+    seam.answerInput(QStringLiteral("#0.0"));
+    w->mnuRoundValuesClick();
+    QVERIFY2(seam.problems().isEmpty(), qPrintable(seam.problems().join('\n')));
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("PG"));
+    q.SQL() = {QStringLiteral("SELECT CODIGO, SALDO FROM CLIENTES ORDER BY CODIGO")};
+    q.Open();
+    QCOMPARE(rowsText(q, false), QStringLiteral("A1|100.5;A2|20;A3|;A4|0.13;A5|3.3"));
+    QVERIFY(w->QryData->Locate(w->QryData->Fields(0)->FieldName(), QStringLiteral("A5")));
+    QCOMPARE(w->QryData->Fields(1)->AsFloat(), 3.3);
 }
 
 QTEST_MAIN(TestQueryOperations)
