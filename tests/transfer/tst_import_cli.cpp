@@ -101,8 +101,11 @@ void TestImportCli::exitCodes()
 
 void TestImportCli::interruptChangesNothing()
 {
+    // Large enough that the run is still going after the wait on any machine (about ten
+    // seconds of import on a fast one).
     QByteArray data;
-    for (int i = 100; i < 600100; ++i) data += QByteArray::number(i) + "|nombre " + QByteArray::number(i) + "|\n";
+    data.reserve(70 << 20);
+    for (int i = 100; i < 3000100; ++i) data += QByteArray::number(i) + "|nombre " + QByteArray::number(i) + "|\n";
     const QString file = m_dir.filePath(QStringLiteral("grande.txt"));
     writeFile(file, data);
     const QByteArray before = bytesOf(m_table);
@@ -110,7 +113,7 @@ void TestImportCli::interruptChangesNothing()
     p.start(QStringLiteral(QB_CLI_PATH), {QStringLiteral("import"), m_table, file});
     QVERIFY(p.waitForStarted());
     QTest::qWait(1500);
-    QCOMPARE(p.state(), QProcess::Running); // still importing
+    QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData()); // still importing
     ::kill(pid_t(p.processId()), SIGINT);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 130);
