@@ -108,6 +108,12 @@ void TBatchMove::appendAll(qint64 rows)
 {
     const bool destWasActive = Destination->Active();
     if (!destWasActive) Destination->Open();
+    // The change lock and the file checks once for the whole append, not once per record.
+    Destination->BeginChangeRun();
+    struct RunEnd {
+        TTable* t;
+        ~RunEnd() { t->EndChangeRun(); }
+    } runEnd{Destination};
     const QString destPath = Destination->FilePath();
     const bool toText = isTextTablePath(destPath);
     QVector<FieldDef> out;

@@ -116,6 +116,7 @@ void TTable::internalOpen(QVector<FieldDef>& fields)
 
 void TTable::internalClose()
 {
+    m_runLock = TableLock();
     if (m_driver) m_driver->close();
     m_driver.reset();
     m_filterExpr.reset();
@@ -301,9 +302,24 @@ qint64 TTable::placeInOrder(qint64 phys)
     return lo;
 }
 
+void TTable::BeginChangeRun()
+{
+    if (!Active() || m_runLock.isHeld()) return;
+    m_runLock = lockForChange();
+}
+
+void TTable::EndChangeRun()
+{
+    if (!m_runLock.isHeld()) return;
+    if (m_driver && m_driver->abilities().inFile) m_fileStamp = TableLock::fileStamp(m_driver->filePath());
+    m_runLock = TableLock();
+}
+
 TableLock TTable::lockForChange()
 {
     if (!m_driver->abilities().inFile) return TableLock();
+    // Inside a change run the lock is held and the file was checked when it began.
+    if (m_runLock.isHeld()) return TableLock();
     const QString path = m_driver->filePath();
     sql::requireWritableFiles(path);
     TableLock lock = TableLock::acquire(path, TableLock::Change, TableLock::Exclusive);
@@ -322,7 +338,7 @@ qint64 TTable::internalPost(qint64 row, const RecordValues& values)
     TableLock lock = lockForChange();
     struct Stamp {
         TTable* t;
-        ~Stamp() { if (t->m_driver->abilities().inFile) t->m_fileStamp = TableLock::fileStamp(t->m_driver->filePath()); }
+        ~Stamp() { if (t->m_driver->abilities().inFile && !t->m_runLock.isHeld()) t->m_fileStamp = TableLock::fileStamp(t->m_driver->filePath()); }
     } stamp{this};
     if (row >= 0) {
         const qint64 phys = physOf(row);

@@ -69,6 +69,12 @@ public:
     void DeleteTable();
     bool Exists() const;
 
+    // Holds the table's change lock (and the checks that come with it) from BeginChangeRun
+    // to EndChangeRun, so a batch of posts takes it once instead of once per record. Other
+    // processes wait for the run as for one write. EndChangeRun is also done by Close.
+    void BeginChangeRun();
+    void EndChangeRun();
+
     // Facts and warnings of the open file.
     TableInfo Info() const;
     QStringList Warnings() const;
@@ -121,6 +127,7 @@ private:
     qint64 m_scanned = 0;          // natural order: physical records examined so far
     TableLock m_useLock;     // shared while open, exclusive with Exclusive
     QByteArray m_fileStamp;  // the table file as the driver last saw it
+    TableLock m_runLock;     // held from BeginChangeRun to EndChangeRun
     // Takes the exclusive change lock for one write and reopens the driver when another
     // process changed the file since it was opened or last written here.
     TableLock lockForChange();
