@@ -59,20 +59,6 @@ bool MappedFile::open(const QString& path, bool writable, QString* error)
     return true;
 }
 
-void MappedFile::readingAt(qint64 offset) const
-{
-    constexpr int kWindowBits = 20;
-    const qint64 window = offset >> kWindowBits;
-    const qint64 last = m_readWindow.load(std::memory_order_relaxed);
-    if (window == last) return;
-    if (m_map && window == last + 1 && last >= 1) {
-        const qint64 from = (last - 1) << kWindowBits;
-        if (from + (qint64(1) << kWindowBits) <= m_mapLength)
-            ::madvise(m_map + from, size_t(1) << kWindowBits, MADV_DONTNEED);
-    }
-    m_readWindow.store(window, std::memory_order_relaxed);
-}
-
 void MappedFile::close()
 {
     m_guard.unwatch();
@@ -109,7 +95,6 @@ bool MappedFile::mapAtLeast(qint64 length, QString* error)
         ::munmap(m_map, size_t(m_mapLength));
     m_map = static_cast<uchar*>(p);
     m_mapLength = want;
-    m_readWindow = -1;
     m_copy.clear();
     m_inMemory = false;
     m_guard.watch(m_map, m_mapLength);

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <atomic>
 #include <functional>
 
 namespace qb {
@@ -46,11 +45,6 @@ public:
         return m_map ? m_map : (m_copy.isEmpty() ? nullptr : reinterpret_cast<const uchar*>(m_copy.constData()));
     }
     qint64 size() const { return m_size; }
-    // Tells that bytes at `offset` are being read. When reads move forward into the next
-    // 1 MB window, the pages of the window two behind are given back to the system: they
-    // stay in the page cache and are mapped again if touched, so a walk over a large file
-    // does not pile its pages up in the process.
-    void readingAt(qint64 offset) const;
     // True when a mapped page was missing because another program cut the file short.
     bool vanished() const { return m_guard.vanished(); }
 
@@ -77,7 +71,6 @@ private:
     QByteArray m_copy;        // the file's bytes when it could not be mapped
     bool m_inMemory = false;  // m_copy stands for the file
     qint64 m_size = 0;
-    mutable std::atomic<qint64> m_readWindow{-1}; // the 1 MB window of the last read (readingAt)
     MapGuard m_guard;
 };
 

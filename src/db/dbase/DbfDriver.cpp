@@ -129,7 +129,6 @@ const uchar* DbfDriver::record(qint64 phys) const
     if (start + m_recordLength > m_file.size())
         return nullptr;
     const uchar* rec = m_file.data() + start;
-    m_file.readingAt(start);
     // Every page of the record is touched before it is used: a page that another program
     // cut off the file reads as zeros and is reported here.
     for (qint64 at = 0; at < m_recordLength; at += 4096) static_cast<void>(*static_cast<const volatile uchar*>(rec + at));
