@@ -5,6 +5,7 @@
 // run ends the program (in a child process: this test executable started again in a child
 // mode that wires the main window to the termination watcher as the program does), also
 // when the statement cannot be interrupted.
+#include "InputDialogScript.h"
 #include "AppFixture.h"
 #include "db/DataSetModel.h"
 #include "util/IniFile.h"
@@ -76,22 +77,6 @@ void makeLiteAlias(const QString& home, const QStringList& statements)
         q.SQL() = {statement};
         q.ExecSQL();
     }
-}
-
-// Runs `script` on the modal input dialog once it is up; it is cancelled unless the script
-// accepted it.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
 }
 
 int queryWindows()

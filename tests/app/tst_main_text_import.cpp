@@ -3,6 +3,7 @@
 // line in "Errores de importación" and leaves the table byte-identical, a run of thousands
 // of lines stops from the cancel button, from Esc and from closing the window (asked first),
 // and the table comes back with its filter and a fresh record count.
+#include "InputDialogScript.h"
 #include "AppFixture.h"
 #include "app/SharedIni.h"
 #include "app/TfrmMain.h"
@@ -27,21 +28,6 @@
 using namespace qb;
 
 namespace {
-
-// Runs `script` on the modal input dialog once it is up; cancelled unless the script accepted it.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
-}
 
 QString textOf(QWidget* w)
 {

@@ -4,6 +4,7 @@
 // replace from a damaged file shows "Error importando datos" and keeps the table; "Exportar a
 // Base de Datos ..." copies the table into a table of an SQLite alias named in the
 // open-from-alias dialog, asking before it replaces one.
+#include "InputDialogScript.h"
 #include "AppFixture.h"
 #include "app/SharedIni.h"
 #include "app/TfrmMain.h"
@@ -31,21 +32,6 @@
 using namespace qb;
 
 namespace {
-
-// Runs `script` on the modal input dialog once it is up; cancelled unless the script accepted it.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
-}
 
 void setText(QWidget* w, const QString& text)
 {

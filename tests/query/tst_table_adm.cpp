@@ -3,6 +3,7 @@
 // read back by a fresh window), parameter captions, the editable result and memo hint, and
 // RunSql / "Consulta SQL" with the SQL view window and the main table closed around updates.
 // Slow statements cancelled from the window (button, Esc) leave it usable.
+#include "InputDialogScript.h"
 #include "db/DataSetModel.h"
 #include "dialogs/MultiInputBox.h"
 #include "query/SQLView.h"
@@ -43,22 +44,6 @@
 using namespace qb;
 
 namespace {
-
-// Runs `script` on the modal input dialog once it is up (polled: the window lets pending
-// events run before it asks); the script accepts or leaves it to be cancelled.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
-}
 
 void setEntry(TdlgInputBox* dlg, int index, const QString& text)
 {

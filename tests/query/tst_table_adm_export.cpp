@@ -3,6 +3,7 @@
 // names in the query's folder), the grid's cursor stays where it was, a cancel from the
 // window's run writes nothing, the entries are disabled without an open result, and the
 // SQL view's button follows its result.
+#include "InputDialogScript.h"
 #include "app/SharedIni.h"
 #include "db/TDataSource.h"
 #include "db/TQuery.h"
@@ -28,21 +29,6 @@
 using namespace qb;
 
 namespace {
-
-// Runs `script` on the modal input dialog once it is up; cancelled unless the script accepted it.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
-}
 
 void setText(QWidget* w, const QString& text)
 {

@@ -2,6 +2,7 @@
 // and chosen from the window's catalogue and printed to PDF, the entries without a script
 // file, the missing template, the per-record loop stopped by Esc or by closing the window,
 // and "/REP" in-process (the window closes, exit status) and as a process.
+#include "InputDialogScript.h"
 #include "app/SharedIni.h"
 #include "app/TfrmMain.h"
 #include "db/TQuery.h"
@@ -31,21 +32,6 @@
 using namespace qb;
 
 namespace {
-
-// Runs `script` on the modal input dialog once it is up; cancelled unless the script accepted.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 300)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
-}
 
 void answerNew(const QString& description, const QString& name)
 {

@@ -2,6 +2,7 @@
 // from the blank template (replacing a file only when the user says so, refused names), the
 // designer called on it, a report chosen and printed to PDF with its counter, and the
 // per-record loop with ReportNo stopped between records.
+#include "InputDialogScript.h"
 #include "db/TQuery.h"
 #include "db/TTable.h"
 #include "dialogs/MultiInputBox.h"
@@ -25,21 +26,6 @@
 using namespace qb;
 
 namespace {
-
-// Runs `script` on the modal input dialog once it is up; cancelled unless the script accepted.
-void onDialog(const std::function<void(TdlgInputBox*)>& script, int tries = 200)
-{
-    QTimer::singleShot(10, [script, tries] {
-        auto* dlg = qobject_cast<TdlgInputBox*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) {
-            QVERIFY2(tries > 0, "no input dialog came up");
-            onDialog(script, tries - 1);
-            return;
-        }
-        script(dlg);
-        if (dlg->isVisible()) dlg->reject();
-    });
-}
 
 void answerNew(const QString& description, const QString& name)
 {
