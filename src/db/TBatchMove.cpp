@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/EDBEngineError.h"
 #include "db/FileReplace.h"
+#include "db/RecordScan.h"
 #include "db/ValueText.h"
 #include "db/server/ServerTableCopy.h"
 #include "db/sql/ChangeUndo.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -221,10 +223,15 @@ qint64 TBatchMove::Execute()
             auto* srcTable = qobject_cast<TTable*>(Source);
             const bool raw = srcTable && Source->State() == dsBrowse && srcTable->Driver() &&
                              drv->canAppendRawFrom(*srcTable->Driver());
+            // Otherwise each record is encoded straight from the source's scan values where
+            // the destination driver can (appendScanned), else through QVariants.
+            std::unique_ptr<RecordScan> scan;
+            if (!raw && Source->FieldCount() > 0 && Source->FieldCount() == out.size()) scan = std::make_unique<RecordScan>(*Source);
             for (qint64 r = 0; r < rows; ++r) {
                 if (raw)
                     drv->appendRawFrom(*srcTable->Driver(), srcTable->GetBookmarkOfRow(r));
-                else
+                else if (!scan || !scan->next() || scan->row() != r ||
+                         !drv->appendScanned(&scan->value(0), scan->fieldCount()))
                     drv->appendRecord(convertRow(Source, r, out, r + 1, toText));
                 ++m_moved;
                 if (Progress && m_moved % 1000 == 0 && !Progress(m_moved))

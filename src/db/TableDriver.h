@@ -120,6 +120,13 @@ public:
     virtual bool canAppendRawFrom(const TableDriver& source) const { Q_UNUSED(source); return false; }
     // Appends record `phys` of `source` unchanged; only valid when canAppendRawFrom() said so.
     virtual qint64 appendRawFrom(const TableDriver& source, qint64 phys) { Q_UNUSED(source); Q_UNUSED(phys); return -1; }
+    // Batch copy: appends the record whose values are values[0..n) of a byte-level scan
+    // (db/RecordScan.h), encoded straight from them into the record's bytes. Takes only
+    // values that coerceValue() would hand to appendRecord() unchanged (null, a number for a
+    // number field, a text for a text field ...) and that fit; answers false without writing
+    // anything for any other record, which the caller then appends through appendRecord()
+    // with QVariants. The bytes written are those appendRecord() writes for the same values.
+    virtual bool appendScanned(const ScanValue* values, int n) { Q_UNUSED(values); Q_UNUSED(n); return false; }
 
     // Databases with transactions (server tables): the writes between begin and commit are
     // kept or undone as a whole. File tables answer false to begin and undo through ChangeUndo.

@@ -68,6 +68,8 @@ void ParadoxDriver::close()
     m_codePageSource.clear();
     m_recordPos.clear();
     m_chain.clear();
+    std::string().swap(m_bulkBlocks);
+    m_bulkFirst = m_bulkLinkFrom = 0;
     m_hasBlobFields = false;
     m_blobFileMissing = false;
     m_blobPath.clear();
@@ -421,7 +423,7 @@ QVariant ParadoxDriver::value(qint64 phys, int field) const
 {
     if (phys < 0 || phys >= qint64(m_recordPos.size()) || field < 0 || field >= int(m_fields.size()))
         return {};
-    const uchar* rec = m_data + m_recordPos[size_t(phys)];
+    const uchar* rec = recordAt(phys);
     // Touched before use: a page another program cut off the file reads as zeros, reported here.
     static_cast<void>(*static_cast<const volatile uchar*>(rec));
     static_cast<void>(*static_cast<const volatile uchar*>(rec + m_recordSize - 1));

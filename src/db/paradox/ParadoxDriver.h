@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/MappedFile.h"
+#include "db/PageByteEncoder.h"
 #include "db/RecordScan.h"
 #include "db/TableDriver.h"
 #include "db/paradox/ParadoxBlobFile.h"
@@ -39,9 +40,12 @@ public:
     bool isWritable(QString* reason = nullptr) const override;
     void updateRecord(qint64 phys, const RecordValues& values) override;
     qint64 appendRecord(const RecordValues& values) override;
+    // Alpha, short, long, number, money, logical, date and time fields (ParadoxBulkWriter.cpp).
+    bool appendScanned(const ScanValue* values, int n) override;
     void deleteRecord(qint64 phys) override;
     void emptyTable() override;
-    // Bulk mode writes the header counts once, when it ends or the table closes.
+    // Bulk mode fills whole block images in memory and writes them a few MB at a time; the
+    // header counts are written once, when it ends or the table closes.
     void setBulkMode(bool on) override;
 
     // Facts of the open table for tools and tests.
@@ -91,6 +95,25 @@ private:
     void writeAt(qint64 pos, const QByteArray& bytes);
     void writeBlockHeader(quint32 block, quint32 next, quint32 prev, int records);
     void writeHeaderCounts();
+    // A record's bytes: in the file, or in a block image bulk mode still holds.
+    const uchar* recordAt(qint64 phys) const;
+
+    // Bulk mode (ParadoxBulkWriter.cpp). The new record goes into the last block's image or a
+    // new block's; its blobs are stored once its place is sure (the table may be full).
+    void bulkAppend(QByteArray& rec, const std::vector<PendingBlob>& blobs, quint32 autoInc);
+    // Writes the held block images (and the link to them from the block before); on failure
+    // the records they hold are dropped and the table keeps those written before.
+    void flushBulk();
+    int heldRecords(quint32 block) const;
+    std::string m_bulkBlocks;      // images of blocks m_bulkFirst, m_bulkFirst + 1 ...
+    quint32 m_bulkFirst = 0;       // 0: no block held
+    quint32 m_bulkLinkFrom = 0;    // a written block whose next pointer must name m_bulkFirst
+    size_t m_bulkRecordsBefore = 0, m_bulkChainBefore = 0;
+    quint32 m_bulkFileBlocksBefore = 0, m_bulkAutoIncBefore = 0;
+    // appendScanned: alpha text to the table's code page, built on first use for m_codec.
+    PageByteEncoder m_alphaEncoder;
+    int m_alphaEncoderPage = 0;
+    QByteArray m_scanRecord;
 
     QString m_path;
     MappedFile m_file{MappedFile::InPlaceWrites::SystemCall}; // writes are whole blocks

@@ -15,7 +15,7 @@ void ParadoxDriver::scanRecord(qint64 phys, const int* fields, int n, ScanValue*
         for (int k = 0; k < n; ++k) out[k].setNull();
         return;
     }
-    const uchar* rec = m_data + m_recordPos[size_t(phys)];
+    const uchar* rec = recordAt(phys);
     static_cast<void>(*static_cast<const volatile uchar*>(rec));
     static_cast<void>(*static_cast<const volatile uchar*>(rec + m_recordSize - 1));
     if (m_file.vanished()) MapGuard::fail(m_path);

@@ -216,7 +216,17 @@ void ParadoxDriver::setBulkMode(bool on)
 {
     const bool was = m_bulk;
     TableDriver::setBulkMode(on);
-    if (was && !on && m_file.isOpen() && m_headerRecords != qint64(m_recordPos.size()))
+    if (!was || on || !m_file.isOpen())
+        return;
+    try {
+        flushBulk();
+    } catch (const EDBEngineError&) {
+        // The header counts the records of the blocks written before.
+        if (m_headerRecords != qint64(m_recordPos.size()))
+            writeHeaderCounts();
+        throw;
+    }
+    if (m_headerRecords != qint64(m_recordPos.size()))
         writeHeaderCounts();
 }
 
@@ -466,6 +476,7 @@ void ParadoxDriver::releaseBlobs(const uchar* record, const QByteArray* keep)
 void ParadoxDriver::updateRecord(qint64 phys, const RecordValues& values)
 {
     requireWritable("modificar registros");
+    flushBulk();
     if (phys < 0 || phys >= qint64(m_recordPos.size()))
         throw EDBEngineError(msg("No se puede modificar el registro %1 de la tabla %2: no existe")
                                  .arg(phys).arg(m_path));
@@ -507,6 +518,11 @@ qint64 ParadoxDriver::appendRecord(const RecordValues& values)
     for (const Field& f : m_fields)
         if (f.code == CodeAutoInc && !isBlank(reinterpret_cast<const uchar*>(rec.constData()) + f.offset, 4))
             autoInc = qMax<quint32>(autoInc, quint32(readFlippedInt(reinterpret_cast<const uchar*>(rec.constData()) + f.offset, 4)));
+    if (m_bulk && m_firstFree == 0) {
+        bulkAppend(rec, blobs, autoInc);
+        return qint64(m_recordPos.size()) - 1;
+    }
+    flushBulk();
 
     const int capacity = (m_blockSize - kBlockHeaderSize) / m_recordSize;
     const quint32 last = m_chain.empty() ? 0 : m_chain.back();
@@ -592,6 +608,7 @@ void ParadoxDriver::deleteRecord(qint64 phys)
 {
     requireWritable("borrar registros");
     refuseIfKeyed(msg("borrar registros"));
+    flushBulk();
     if (phys < 0 || phys >= qint64(m_recordPos.size()))
         throw EDBEngineError(msg("No se puede borrar el registro %1 de la tabla %2: no existe")
                                  .arg(phys).arg(m_path));
@@ -656,6 +673,7 @@ void ParadoxDriver::emptyTable()
 {
     requireWritable("vaciar la tabla");
     refuseIfKeyed(msg("vaciar la tabla"));
+    flushBulk();
     QByteArray head(reinterpret_cast<const char*>(m_data), m_headerSize);
     uchar* p = reinterpret_cast<uchar*>(head.data());
     putLe32(p + hdr::NumRecords, 0);

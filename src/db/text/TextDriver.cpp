@@ -109,6 +109,7 @@ void TextDriver::reset()
     m_cachedValues.clear();
     m_changedLines.clear();
     m_deletedSlots.clear();
+    m_bulkWritable = false;
 }
 
 void TextDriver::close()
@@ -126,6 +127,7 @@ void TextDriver::setBulkMode(bool on)
 {
     if (!on) flushPending();
     TableDriver::setBulkMode(on);
+    m_bulkWritable = false; // appendScanned() asks again
 }
 
 qint64 TextDriver::slotOf(qint64 phys) const

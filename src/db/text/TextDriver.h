@@ -4,6 +4,8 @@
 // The file is held in memory with an index of line starts; lines are parsed on demand.
 #pragma once
 
+#include "db/PageByteEncoder.h"
+#include "db/RecordScan.h"
 #include "db/TableDriver.h"
 
 #include <QByteArray>
@@ -31,10 +33,15 @@ public:
     // Not thread-safe: keeps the last parsed line in a one-line cache.
     QVariant value(qint64 phys, int field) const override;
     void readRecord(qint64 phys, RecordValues& out) const override;
+    // Fields split in bytes, text through the code page's byte table, numbers, dates and
+    // logicals parsed straight from their bytes (TextDriverScan.cpp); values as value() gives.
+    void scanRecord(qint64 phys, const int* fields, int n, ScanValue* out) const override;
 
     bool isWritable(QString* reason = nullptr) const override;
     void updateRecord(qint64 phys, const RecordValues& values) override;
     qint64 appendRecord(const RecordValues& values) override;
+    // Bulk mode, VARYING tables with a schema: the line built as bytes (TextBulkWriter.cpp).
+    bool appendScanned(const ScanValue* values, int n) override;
     void deleteRecord(qint64 phys) override;
     void emptyTable() override;
     // Bulk mode collects appended lines and writes them in large pieces (one fsync each);
@@ -108,6 +115,27 @@ private:
     // Appends bytes to the file and syncs it; on failure the file is cut back.
     void appendToFile(const QByteArray& bytes);
     mutable RecordValues m_cachedValues;
+
+    // The byte-level scan: UTF-8 of each byte of a single-byte page, built on first use for
+    // m_codePage; field spans of the line and the unquoted bytes of delimited fields.
+    mutable Utf8ByteTable m_scanUtf8;
+    mutable const CodePage* m_scanUtf8Page = nullptr;
+    struct FieldSpan {
+        qsizetype offset = 0;
+        qsizetype size = 0;
+        bool unquoted = false; // in m_scanUnquoted rather than in the line
+    };
+    mutable std::vector<FieldSpan> m_scanSpans;
+    mutable std::string m_scanUnquoted;
+    void splitSpans(const char* line, qsizetype len, int needed) const;
+    void scanField(int field, const char* bytes, qsizetype size, ScanValue& v) const;
+
+    // appendScanned: text to the code page, the line being built, writability checked once
+    // per bulk run.
+    PageByteEncoder m_lineEncoder;
+    const CodePage* m_lineEncoderPage = nullptr;
+    QByteArray m_scanLine;
+    bool m_bulkWritable = false;
 };
 
 } // namespace qb
