@@ -106,9 +106,19 @@ const DataSetModel::Chunk& DataSetModel::chunkFor(qint64 row) const
     c.rows = int(std::max<qint64>(0, last - first));
     c.values.resize(c.rows * m_columns);
     if (ds && ds->Active()) {
-        for (int r = 0; r < c.rows; ++r)
-            for (int f = 0; f < m_columns; ++f)
-                c.values[r * m_columns + f] = ds->rowValue(first + r, f);
+        try {
+            for (int r = 0; r < c.rows; ++r)
+                for (int f = 0; f < m_columns; ++f)
+                    c.values[r * m_columns + f] = ds->rowValue(first + r, f);
+        } catch (const EDBEngineError& e) {
+            // Nothing is kept, so the rows are asked again when next shown.
+            static const Chunk none;
+            const bool newFailure = m_readError.isEmpty();
+            m_readError = e.message();
+            if (newFailure) emit const_cast<DataSetModel*>(this)->readFailed(m_readError);
+            return none;
+        }
+        m_readError.clear();
     }
     m_lru.append(key);
     return *m_chunks.insert(key, std::move(c));

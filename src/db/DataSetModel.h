@@ -40,8 +40,16 @@ public:
     // The row whose record is in edit or insert state, -1 when none.
     int editingRow() const;
 
+    // The message of the last failed read of rows (a server's connection lost ...), empty
+    // after a read that worked. Cells that could not be read show empty.
+    QString readError() const { return m_readError; }
+
 public slots:
     void reload();
+
+signals:
+    // Rows could not be read; sent once, then again only after a read worked in between.
+    void readFailed(const QString& message);
 
 private:
     struct Chunk { QVector<QVariant> values; int rows = 0; };
@@ -57,6 +65,7 @@ private:
     mutable QHash<qint64, Chunk> m_chunks;
     mutable QList<qint64> m_lru;
     QString m_lastError;
+    mutable QString m_readError;
     bool m_insertShown = false;
 };
 

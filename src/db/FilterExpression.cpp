@@ -904,4 +904,197 @@ const QString& FilterExpression::text() const { return m_program->text; }
 
 TFilterOptions FilterExpression::options() const { return m_program->options; }
 
+// ---- the expression as SQL for a server ----
+
+namespace {
+
+struct SqlWriter {
+    FilterExpression::SqlDialect dialect;
+    const QVector<FieldDef>& defs;
+    const std::function<QString(int)>& column;
+    const Program& p;
+    QVariantList values;
+    QVector<int> fields;
+
+    static QString opText(Op op)
+    {
+        switch (op) {
+        case Op::Eq: return QStringLiteral("=");
+        case Op::Ne: return QStringLiteral("<>");
+        case Op::Lt: return QStringLiteral("<");
+        case Op::Gt: return QStringLiteral(">");
+        case Op::Le: return QStringLiteral("<=");
+        case Op::Ge: return QStringLiteral(">=");
+        }
+        return QString();
+    }
+
+    QString col(int f)
+    {
+        if (!fields.contains(f)) fields << f;
+        return column(f);
+    }
+
+    static bool plainAscii(const QString& s)
+    {
+        for (QChar ch : s)
+            if (ch.unicode() >= 0x80) return false;
+        return true;
+    }
+
+    // A text column as the engine compares it: trailing blanks dropped, by character codes.
+    QString textValue(int f)
+    {
+        switch (dialect) {
+        case FilterExpression::SqlDialect::SQLite: return QStringLiteral("rtrim(%1)").arg(col(f));
+        case FilterExpression::SqlDialect::Firebird: return QStringLiteral("TRIM(TRAILING FROM %1)").arg(col(f));
+        case FilterExpression::SqlDialect::PostgreSQL: return QStringLiteral("rtrim(%1)").arg(col(f));
+        }
+        return QString();
+    }
+
+    QString firstChars(const QString& v, qsizetype n) const
+    {
+        if (dialect == FilterExpression::SqlDialect::Firebird) return QStringLiteral("SUBSTRING(%1 FROM 1 FOR %2)").arg(v).arg(n);
+        return QStringLiteral("substr(%1, 1, %2)").arg(v).arg(n);
+    }
+
+    // One comparison, or an empty text when the server would not answer exactly as the engine.
+    QString comparison(const Comparison& c, bool negated)
+    {
+        const FieldDef& left = defs[c.left];
+        QString text;
+        QVariantList binds;
+        if (c.right >= 0) {
+            if (c.cls != ValueClass::Number || !isNumericType(defs[c.right].type)) return QString();
+            text = QStringLiteral("%1 %2 %3").arg(col(c.left), opText(c.op), col(c.right));
+            if (negated) text = QStringLiteral("(%1 IS NOT NULL AND %2 IS NOT NULL AND %3)").arg(col(c.left), col(c.right), text);
+            return text;
+        }
+        switch (c.cls) {
+        case ValueClass::Number:
+            if (!isNumericType(left.type)) return QString();
+            // The value keeps its own type: a server would read it in the column's (17.5 as 18).
+            text = QStringLiteral("%1 %2 CAST(? AS %3)").arg(col(c.left), opText(c.op),
+                                                              c.num.isInt ? QStringLiteral("BIGINT") : QStringLiteral("DOUBLE PRECISION"));
+            binds << (c.num.isInt ? QVariant(c.num.i) : QVariant(c.num.d));
+            break;
+        case ValueClass::Bool:
+            if (left.type != ftBoolean || (c.op != Op::Eq && c.op != Op::Ne)) return QString();
+            text = QStringLiteral("%1 %2 ?").arg(col(c.left), opText(c.op));
+            binds << QVariant(c.key != 0);
+            break;
+        case ValueClass::Date:
+            // SQLite keeps dates as texts of any shape: left to the engine there.
+            if (left.type != ftDate || dialect == FilterExpression::SqlDialect::SQLite) return QString();
+            text = QStringLiteral("%1 %2 ?").arg(col(c.left), opText(c.op));
+            binds << QVariant(QDate::fromJulianDay(c.key));
+            break;
+        case ValueClass::Text: {
+            if (!isStringType(left.type) && !isMemoType(left.type)) return QString();
+            for (QChar ch : c.text)
+                if (ch.isSurrogate()) return QString(); // counted in characters by the server, in UTF-16 units here
+            const bool ordering = c.op != Op::Eq && c.op != Op::Ne;
+            // Firebird orders and compares by each column's collation: only the engine knows the codes' order.
+            if (ordering && dialect == FilterExpression::SqlDialect::Firebird) return QString();
+            QString constant = c.text;
+            QString v = textValue(c.left);
+            if (c.cs == Qt::CaseInsensitive) {
+                if (!plainAscii(constant)) return QString();
+                v = QStringLiteral("LOWER(%1)").arg(v);
+                constant = constant.toLower();
+            }
+            if (c.prefix) v = firstChars(v, constant.size());
+            if (dialect == FilterExpression::SqlDialect::PostgreSQL) v += QStringLiteral(" COLLATE \"C\"");
+            else if (dialect == FilterExpression::SqlDialect::SQLite) v += QStringLiteral(" COLLATE BINARY");
+            // Firebird reads a value in the column's type, so a longer text would fail.
+            if (dialect == FilterExpression::SqlDialect::Firebird)
+                text = QStringLiteral("%1 %2 CAST(? AS VARCHAR(%3))").arg(v, opText(c.op)).arg(std::max<qsizetype>(1, constant.size()));
+            else
+                text = QStringLiteral("%1 %2 ?").arg(v, opText(c.op));
+            binds << constant;
+            break;
+        }
+        default:
+            return QString();
+        }
+        values << binds;
+        // Under NOT a comparison with a null must be false, not unknown.
+        if (negated) text = QStringLiteral("(%1 IS NOT NULL AND %2)").arg(col(c.left), text);
+        return text;
+    }
+
+    // The node as SQL, or empty when some part of it cannot be written exactly.
+    QString node(int index, bool negated)
+    {
+        const Node& n = p.nodes[index];
+        switch (n.kind) {
+        case Node::And: case Node::Or: {
+            QStringList parts;
+            const qsizetype mark = values.size();
+            for (int i = 0; i < n.n; ++i) {
+                const QString part = node(p.children[n.a + i], negated);
+                if (part.isEmpty()) {
+                    values.resize(mark);
+                    return QString();
+                }
+                parts << part;
+            }
+            return QLatin1Char('(') + parts.join(n.kind == Node::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + QLatin1Char(')');
+        }
+        case Node::Not: {
+            const QString inner = node(n.a, !negated);
+            return inner.isEmpty() ? QString() : QStringLiteral("NOT %1").arg(inner);
+        }
+        case Node::Compare:
+            return comparison(p.comparisons[n.a], negated);
+        case Node::IsNull:
+            return QStringLiteral("%1 IS NULL").arg(col(n.a));
+        case Node::IsNotNull:
+            return QStringLiteral("%1 IS NOT NULL").arg(col(n.a));
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+FilterExpression::SqlWhere FilterExpression::toSqlWhere(SqlDialect dialect, const QVector<FieldDef>& defs,
+                                                        const std::function<QString(int)>& column) const
+{
+    SqlWhere out;
+    const Program& p = *m_program;
+    if (p.root < 0) {
+        out.whole = true;
+        return out;
+    }
+    SqlWriter w{dialect, defs, column, p, {}, {}};
+    // The terms of a top-level AND go one by one: those written are a condition every
+    // passing record meets, the others are left to the engine.
+    QVector<int> terms;
+    const Node& root = p.nodes[p.root];
+    if (root.kind == Node::And)
+        for (int i = 0; i < root.n; ++i) terms << p.children[root.a + i];
+    else
+        terms << p.root;
+    QStringList parts;
+    out.whole = true;
+    for (int t : terms) {
+        const qsizetype mark = w.values.size();
+        const QVector<int> fieldsBefore = w.fields;
+        const QString part = w.node(t, false);
+        if (part.isEmpty()) {
+            w.values.resize(mark);
+            w.fields = fieldsBefore;
+            out.whole = false;
+        } else {
+            parts << part;
+        }
+    }
+    out.text = parts.join(QStringLiteral(" AND "));
+    out.values = w.values;
+    out.fields = w.fields;
+    return out;
+}
+
 } // namespace qb

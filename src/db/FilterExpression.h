@@ -8,6 +8,7 @@
 #include <QFlags>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -49,6 +50,21 @@ public:
     bool matchesAll() const;
     const QString& text() const;
     TFilterOptions options() const;
+
+    // For servers that evaluate filters (server tables): the conditions of the expression a
+    // server evaluates exactly as matches() does, as SQL with `?` for the values (in order in
+    // `values`). `whole` is false when conditions were left out: the top-level AND's terms
+    // that cannot be written are dropped (the engine checks every row then); `text` is empty
+    // when nothing could be written. `fields` lists the fields the text reads. `defs` are the
+    // table's fields (as parsed against); `column(f)` gives field f's quoted column name.
+    enum class SqlDialect { SQLite, Firebird, PostgreSQL };
+    struct SqlWhere {
+        QString text;
+        QVariantList values;
+        QVector<int> fields;
+        bool whole = false;
+    };
+    SqlWhere toSqlWhere(SqlDialect dialect, const QVector<FieldDef>& defs, const std::function<QString(int)>& column) const;
 
     struct Program;
 

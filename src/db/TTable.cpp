@@ -124,6 +124,7 @@ void TTable::internalClose()
     m_rows.shrink_to_fit();
     m_scanned = 0;
     m_materialized = false;
+    m_view = false;
     m_useLock.release();
 }
 
@@ -151,6 +152,7 @@ void TTable::rebuildOrder()
     m_rows.clear();
     m_scanned = 0;
     m_materialized = false;
+    m_view = false;
     m_filterExpr.reset();
     m_indexFields.clear();
     m_index = IndexDef();
@@ -175,6 +177,20 @@ void TTable::rebuildOrder()
                                          .arg(m_index.name, name, m_tableName));
             m_indexFields.push_back(found);
         }
+    }
+    bool filterWhole = false;
+    if (m_driver->setView(m_indexFields.empty() ? nullptr : &m_index, m_filterExpr.get(), &filterWhole)) {
+        m_view = true;
+        if (!m_filterExpr || filterWhole) return; // rows are the view's positions
+        // The engine checks what the server could not: the view's records that pass, listed once.
+        for (qint64 r = 0;; ++r) {
+            if (r % kReadProgressRows == 0) throwIfReadStopped();
+            const qint64 p = m_driver->viewRecord(r);
+            if (p < 0) break;
+            if (matchesFilter(p)) m_rows.push_back(p);
+        }
+        m_materialized = true;
+        return;
     }
     if (!m_filterExpr && m_indexFields.empty())
         return; // natural order, scanned on demand
@@ -232,6 +248,7 @@ void TTable::rebuildOrder()
 
 bool TTable::extendNatural(qint64 row)
 {
+    if (m_view && !m_materialized) return row >= 0 && row < m_driver->viewCount();
     if (row >= 0 && row < qint64(m_rows.size())) return true;
     if (m_materialized || row < 0) return false;
     const qint64 n = m_driver->physicalCount();
@@ -247,12 +264,18 @@ qint64 TTable::physOf(qint64 row)
 {
     if (!extendNatural(row))
         throw EDBEngineError(QStringLiteral("Registro %1 fuera de rango").arg(row + 1));
+    if (m_view && !m_materialized) {
+        const qint64 phys = m_driver->viewRecord(row);
+        if (phys < 0) throw EDBEngineError(QStringLiteral("Registro %1 fuera de rango").arg(row + 1));
+        return phys;
+    }
     return m_rows[size_t(row)];
 }
 
 qint64 TTable::internalRowCount()
 {
     if (!m_driver) return 0;
+    if (m_view && !m_materialized) return m_driver->viewCount();
     if (!m_materialized) extendNatural(std::numeric_limits<qint64>::max() - 1);
     return qint64(m_rows.size());
 }
@@ -265,6 +288,10 @@ bool TTable::internalRowExists(qint64 row)
 QVariant TTable::internalValue(qint64 row, int field)
 {
     if (!m_driver || !extendNatural(row)) return QVariant();
+    if (m_view && !m_materialized) {
+        const qint64 phys = m_driver->viewRecord(row);
+        return phys < 0 ? QVariant() : m_driver->value(phys, field);
+    }
     return m_driver->value(m_rows[size_t(row)], field);
 }
 
@@ -287,6 +314,20 @@ qint64 TTable::placeInOrder(qint64 phys)
 {
     // Inserts phys into a materialised order; returns its row, or -1 when filtered out.
     if (!matchesFilter(phys)) return -1;
+    if (m_view) {
+        // The view's rows are in the server's order: the record goes among the listed ones by
+        // its row in the view (the listed records keep their relative order).
+        const qint64 at = m_driver->viewRowOf(phys);
+        if (at < 0) return -1;
+        qint64 lo = 0, hi = qint64(m_rows.size());
+        while (lo < hi) {
+            const qint64 mid = (lo + hi) / 2;
+            if (m_driver->viewRowOf(m_rows[size_t(mid)]) < at) lo = mid + 1;
+            else hi = mid;
+        }
+        m_rows.insert(m_rows.begin() + lo, phys);
+        return lo;
+    }
     if (m_indexFields.empty()) {
         auto it = std::lower_bound(m_rows.begin(), m_rows.end(), phys);
         return qint64(m_rows.insert(it, phys) - m_rows.begin());
@@ -340,6 +381,12 @@ qint64 TTable::internalPost(qint64 row, const RecordValues& values)
         TTable* t;
         ~Stamp() { if (t->m_driver->abilities().inFile && !t->m_runLock.isHeld()) t->m_fileStamp = TableLock::fileStamp(t->m_driver->filePath()); }
     } stamp{this};
+    if (m_view && !m_materialized) {
+        // The server places the record in its view (or leaves it out of the filter).
+        const qint64 phys = row >= 0 ? physOf(row) : -1;
+        if (row >= 0) m_driver->updateRecord(phys, values);
+        return m_driver->viewRowOf(row >= 0 ? phys : m_driver->appendRecord(values));
+    }
     if (row >= 0) {
         const qint64 phys = physOf(row);
         m_driver->updateRecord(phys, values);
@@ -375,6 +422,11 @@ void TTable::internalDelete(qint64 row)
     const qint64 phys = physOf(row);
     m_driver->deleteRecord(phys);
     if (m_driver->abilities().inFile) m_fileStamp = TableLock::fileStamp(m_driver->filePath());
+    if (m_view) {
+        // Record numbers of a view stay with their records.
+        if (m_materialized) m_rows.erase(m_rows.begin() + row);
+        return;
+    }
     m_rows.erase(m_rows.begin() + row);
     if (m_driver->abilities().deletesPhysically)
         shiftAfterPhysicalDelete(phys);
@@ -382,12 +434,14 @@ void TTable::internalDelete(qint64 row)
 
 TBookmark TTable::internalBookmark(qint64 row) const
 {
+    if (m_view && !m_materialized) return m_driver->viewRecord(row); // -1 (kNoBookmark) beyond the end
     return (row >= 0 && row < qint64(m_rows.size())) ? m_rows[size_t(row)] : kNoBookmark;
 }
 
 qint64 TTable::internalRowOfBookmark(TBookmark bookmark)
 {
     if (!m_driver || bookmark < 0) return -1;
+    if (m_view && !m_materialized) return m_driver->viewRowOf(bookmark);
     if (!m_materialized) {
         while (m_scanned <= bookmark && extendNatural(qint64(m_rows.size()))) {}
         auto it = std::lower_bound(m_rows.begin(), m_rows.end(), bookmark);
@@ -477,8 +531,8 @@ void TTable::Refresh()
     if (!Active()) return;
     checkBrowse();
     const TBookmark bm = GetBookmark();
-    auto driver = openDriver(m_readOnly);
-    m_driver = std::move(driver);
+    // A view is read again by rebuildOrder; its record numbers stay with their records.
+    if (!m_view) m_driver = openDriver(m_readOnly);
     rebuildOrder();
     const qint64 row = bm == kNoBookmark ? -1 : internalRowOfBookmark(bm);
     if (row >= 0) setCurrentRow(row); else resetCursor();
@@ -517,6 +571,23 @@ void TTable::DeleteTable()
 {
     checkClosed("la tabla");
     database()->deleteTable(m_tableName);
+}
+
+// Every record the table shows, in its order (a view's records read to its end).
+std::vector<qint64> TTable::listedRecords()
+{
+    if (!(m_view && !m_materialized)) {
+        internalRowCount(); // the natural order scanned to its end
+        return m_rows;
+    }
+    std::vector<qint64> records;
+    for (qint64 r = 0;; ++r) {
+        if (r % kReadProgressRows == 0) throwIfReadStopped();
+        const qint64 p = m_driver->viewRecord(r);
+        if (p < 0) break;
+        records.push_back(p);
+    }
+    return records;
 }
 
 } // namespace qb

@@ -106,6 +106,7 @@ private:
     std::string keyOf(qint64 phys) const;
     qint64 placeInOrder(qint64 phys);
     void shiftAfterPhysicalDelete(qint64 phys);
+    std::vector<qint64> listedRecords();
     void reopenAfterFailedChange(QString& problem);
 
     QString m_databaseName;
@@ -123,6 +124,10 @@ private:
     IndexDef m_index;
     std::vector<int> m_indexFields;
     bool m_materialized = false;   // m_rows holds the whole order
+    // The driver orders (and filters) rows itself (server tables): rows are positions of its
+    // view, or, when the engine checks a filter the server could not take whole, m_rows
+    // lists the view's records that pass (m_materialized).
+    bool m_view = false;
     std::vector<qint64> m_rows;    // row -> physical record
     qint64 m_scanned = 0;          // natural order: physical records examined so far
     TableLock m_useLock;     // shared while open, exclusive with Exclusive

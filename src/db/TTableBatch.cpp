@@ -34,8 +34,7 @@ qint64 TTable::ChangeRecords(const RecordBatch& batch)
     TableLock lock = lockForChange();
     if (m_driver.get() != before) rebuildOrder(); // another process changed the file meanwhile
     const TBookmark back = GetBookmark();
-    internalRowCount(); // the natural order scanned to its end
-    const std::vector<qint64> records = m_rows;
+    const std::vector<qint64> records = listedRecords();
     const qint64 total = qint64(records.size());
 
     TableDriver* d = m_driver.get();

@@ -17,6 +17,7 @@
 namespace qb {
 
 struct ScanValue;
+class FilterExpression;
 
 // One column of a table as the engine sees it.
 struct FieldDef {
@@ -142,6 +143,25 @@ public:
     // Physical records in the index's order, as the database sorts them; false when the
     // database cannot give them (the data set sorts the records itself then).
     virtual bool serverOrder(const IndexDef& def, std::vector<qint64>& rows) const { Q_UNUSED(def); Q_UNUSED(rows); return false; }
+
+    // Databases that order and filter rows themselves and read them in windows (server
+    // tables with a primary key): the data set follows rows of the driver's view by
+    // position instead of listing physical records. setView answers false when the driver
+    // has no views. `order` (null: the table's key) is an index of serverIndexes();
+    // `filter` may be null; *filterWhole tells whether the server evaluates all of the
+    // filter (else the data set checks each row of the view too). The view is read again
+    // from the database at every call.
+    virtual bool setView(const IndexDef* order, const FilterExpression* filter, bool* filterWhole)
+    {
+        Q_UNUSED(order); Q_UNUSED(filter); Q_UNUSED(filterWhole);
+        return false;
+    }
+    // Rows of the view (a COUNT(*) at setView, kept up to date by this driver's writes).
+    virtual qint64 viewCount() const { return 0; }
+    // The physical record at a 0-based row of the view, -1 beyond its end.
+    virtual qint64 viewRecord(qint64 row) const { Q_UNUSED(row); return -1; }
+    // The row of a record in the view, -1 when it is not in it (deleted, filtered out).
+    virtual qint64 viewRowOf(qint64 phys) const { Q_UNUSED(phys); return -1; }
 
 protected:
     int m_codePageOverride = 0;

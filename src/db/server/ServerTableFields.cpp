@@ -16,7 +16,7 @@ bool written(const std::vector<bool>& changed, int f) { return size_t(f) < chang
 void ServerTableDriver::updateFields(qint64 phys, const RecordValues& values, const std::vector<bool>& changed)
 {
     checkWritable();
-    if (phys < 0 || phys >= physicalCount()) throw EDBEngineError(QStringLiteral("Registro fuera de rango"));
+    if (phys < 0 || phys >= physicalCount() || m_keyOfId[size_t(phys)].isEmpty()) throw EDBEngineError(QStringLiteral("Registro fuera de rango"));
     std::vector<bool> fields(size_t(m_defs.size()), false);
     for (int f = 0; f < m_defs.size() && f < values.size(); ++f) fields[size_t(f)] = written(changed, f);
     // A row whose written fields already hold their values is left alone.
@@ -37,20 +37,12 @@ void ServerTableDriver::updateFields(qint64 phys, const RecordValues& values, co
     QVariantList binds;
     for (int f = 0; f < m_defs.size(); ++f)
         if (fields[size_t(f)]) binds << values[f];
-    binds << keyValues(m_keys[size_t(phys)]);
+    binds << keyValues(phys);
+    ++m_stats.statements;
     m_conn->runPrepared(*m_fieldsUpdate, binds);
     if (m_fieldsUpdate->numRowsAffected() == 0)
         throw EDBEngineError(QStringLiteral("El registro ya no existe en la tabla %1 (otro usuario lo borró o cambió su llave)").arg(m_table));
-    RecordValues& key = m_keys[size_t(phys)];
-    for (int k = 0; k < m_keyFields.size() && k < key.size(); ++k)
-        if (fields[size_t(m_keyFields[k])]) key[k] = values[m_keyFields[k]];
-    // The cached row takes the values written, as updateRecord keeps it.
-    auto chunk = m_chunks.find(phys / kChunkRows);
-    if (chunk != m_chunks.end() && size_t(phys % kChunkRows) < chunk->size()) {
-        RecordValues& cached = (*chunk)[size_t(phys % kChunkRows)];
-        for (int f = 0; f < m_defs.size() && f < cached.size(); ++f)
-            if (fields[size_t(f)]) cached[f] = ServerConnection::toEngine(values[f], m_defs[f]);
-    }
+    afterKeyChange(phys, values, fields);
 }
 
 } // namespace qb
