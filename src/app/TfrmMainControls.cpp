@@ -150,6 +150,9 @@ void TfrmMain::createControls()
     dGrdTable->setObjectName(QStringLiteral("dGrdTable"));
     m_model = new DataSetModel(DSTable, dGrdTable);
     dGrdTable->setModel(m_model);
+    // Rows the grid could not read (a server's connection lost): said once, after the paint.
+    connect(m_model, &DataSetModel::readFailed, this, [this](const QString& message) { dialogs().showError(this, message); },
+            Qt::QueuedConnection);
     m_gridEdit = new GridEditSession(dGrdTable, m_model, DSTable);
     m_gridEdit->attachNavigator(dbnavTable);
     dGrdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
