@@ -68,16 +68,76 @@ bool PageByteEncoder::encodeInto(const char* utf8, qsizetype n, char* dest, qsiz
     return true;
 }
 
-bool PageByteEncoder::encode(const char* utf8, qsizetype n, QByteArray& out) const
+namespace {
+
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighs = 0x8080808080808080ULL;
+
+// True when one of the eight bytes of w equals c.
+inline bool hasByte(quint64 w, unsigned char c)
 {
-    const qsizetype at = out.size();
-    out.resize(at + n); // never more bytes than the UTF-8 has
+    const quint64 x = w ^ (kOnes * c);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+} // namespace
+
+bool PageByteEncoder::encodeQuoted(const char* utf8, qsizetype n, char quote, std::string& out) const
+{
+    const size_t at = out.size();
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    qsizetype i = 0;
+    while (i < n) {
+        if (m_asciiSame && i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, s + i, 8);
+            if (!(w & kHighs) && !hasByte(w, '\n') && !hasByte(w, '\r') && !hasByte(w, uchar(quote))) {
+                out.append(utf8 + i, 8);
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (c == '\n' || c == '\r') {
+                out.resize(at);
+                return false;
+            }
+            const int b = m_asciiSame ? c : byteOf(c);
+            if (b < 0) {
+                out.resize(at);
+                return false;
+            }
+            out.push_back(char(b));
+            if (char(b) == quote) out.push_back(quote);
+            ++i;
+            continue;
+        }
+        // One character of two or three bytes.
+        const qsizetype len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
+        char one[1];
+        qsizetype written = 0;
+        if (len == 0 || i + len > n || !encodeInto(utf8 + i, len, one, 1, &written)) {
+            out.resize(at);
+            return false;
+        }
+        out.push_back(one[0]);
+        if (one[0] == quote) out.push_back(quote);
+        i += len;
+    }
+    return true;
+}
+
+bool PageByteEncoder::encode(const char* utf8, qsizetype n, std::string& out) const
+{
+    const size_t at = out.size();
+    out.resize(at + size_t(n)); // never more bytes than the UTF-8 has
     qsizetype written = 0;
     if (!encodeInto(utf8, n, out.data() + at, n, &written)) {
         out.resize(at);
         return false;
     }
-    out.resize(at + written);
+    out.resize(at + size_t(written));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,10 @@ public:
 
     // Appends the page bytes of the UTF-8 text to `out`; false (out as it was) when a
     // character is not in the table or the UTF-8 is not well formed.
-    bool encode(const char* utf8, qsizetype n, QByteArray& out) const;
+    bool encode(const char* utf8, qsizetype n, std::string& out) const;
+    // As encode(), with each `quote` byte written twice (a delimited field of a text line);
+    // false also for a text holding a line break (CR or LF).
+    bool encodeQuoted(const char* utf8, qsizetype n, char quote, std::string& out) const;
     // Same into a fixed place of `capacity` bytes; *written gets the length. False also when
     // the text needs more than `capacity` bytes.
     bool encodeInto(const char* utf8, qsizetype n, char* dest, qsizetype capacity, qsizetype* written) const;

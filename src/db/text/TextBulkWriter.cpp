@@ -15,23 +15,26 @@ namespace qb {
 
 namespace {
 
-void appendDigits(QByteArray& out, int value, int width)
+void appendDigits(std::string& out, int value, int width)
 {
     char buf[12];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    for (qsizetype k = r.ptr - buf; k < width; ++k) out.append('0');
-    out.append(buf, r.ptr - buf);
+    for (qsizetype k = r.ptr - buf; k < width; ++k) out.push_back('0');
+    out.append(buf, size_t(r.ptr - buf));
 }
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                   1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // QString::number(d, 'f', decimals) for the values where the shortest round-trip digits of d
 // have no more than `decimals` places and the places kept are finer than d's precision: then
 // both are those digits padded with zeros. False for any other value (ties among them, which
 // Qt rounds away from zero and the C library to even).
-bool appendFixed(QByteArray& out, double d, int decimals)
+bool appendFixed(std::string& out, double d, int decimals)
 {
     if (decimals <= 0 || decimals > 15 || !std::isfinite(d) || (d == 0 && std::signbit(d)))
         return false;
-    if (std::fabs(d) * std::pow(10.0, decimals) >= 4503599627370496.0) // 2^52
+    if (std::fabs(d) * kPowersOfTen[decimals] >= 4503599627370496.0) // 2^52
         return false;
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
@@ -39,9 +42,9 @@ bool appendFixed(QByteArray& out, double d, int decimals)
     const char* point = static_cast<const char*>(std::memchr(buf, '.', size_t(r.ptr - buf)));
     const qsizetype places = point ? r.ptr - point - 1 : 0;
     if (places > decimals) return false;
-    out.append(buf, r.ptr - buf);
-    if (!point) out.append('.');
-    for (qsizetype k = places; k < decimals; ++k) out.append('0');
+    out.append(buf, size_t(r.ptr - buf));
+    if (!point) out.push_back('.');
+    out.append(size_t(decimals - places), '0');
     return true;
 }
 
@@ -69,10 +72,12 @@ bool TextDriver::appendScanned(const ScanValue* values, int n)
         m_lineEncoderPage = m_codePage;
     }
 
-    QByteArray& line = m_scanLine;
+    if (m_pending.isEmpty() && m_pending.capacity() < (9 << 20))
+        m_pending.reserve(9 << 20); // lines are written 8 MB at a time
+    std::string& line = m_scanLine;
     line.clear();
     for (int i = 0; i < nf; ++i) {
-        if (i) line.append(m_separator);
+        if (i) line.push_back(m_separator);
         const ScanValue& v = values[i];
         if (v.kind == ScanValue::Null) {
             if (nf == 1) return false; // a line of its own: appendRecord() decides how it looks
@@ -82,19 +87,26 @@ bool TextDriver::appendScanned(const ScanValue* values, int n)
         switch (f.type) {
         case ftString: {
             if (v.kind != ScanValue::Text || v.size == 0) return false;
-            if (std::memchr(v.data, '\n', size_t(v.size)) || std::memchr(v.data, '\r', size_t(v.size)))
-                return false; // refused by appendRecord(); a batch copy turns them into blanks first
-            line.append(m_delimiter);
-            const qsizetype start = line.size();
-            if (utf8) line.append(v.data, v.size);
-            else if (!m_lineEncoder.encode(v.data, v.size, line)) return false;
-            if (std::memchr(line.constData() + start, m_delimiter, size_t(line.size() - start))) {
-                QByteArray doubled = line.sliced(start);
-                doubled.replace(QByteArray(1, m_delimiter), QByteArray(2, m_delimiter));
-                line.truncate(start);
-                line.append(doubled);
+            // A line break is refused by appendRecord(); a batch copy turns it into a blank first.
+            line.push_back(m_delimiter);
+            if (!utf8) {
+                if (!m_lineEncoder.encodeQuoted(v.data, v.size, m_delimiter, line)) return false;
+                line.push_back(m_delimiter);
+                break;
             }
-            line.append(m_delimiter);
+            if (std::memchr(v.data, '\n', size_t(v.size)) || std::memchr(v.data, '\r', size_t(v.size)))
+                return false;
+            const size_t start = line.size();
+            line.append(v.data, size_t(v.size));
+            if (std::memchr(line.data() + start, m_delimiter, line.size() - start)) {
+                const std::string text = line.substr(start);
+                line.resize(start);
+                for (char c : text) {
+                    line.push_back(c);
+                    if (c == m_delimiter) line.push_back(c);
+                }
+            }
+            line.push_back(m_delimiter);
             break;
         }
         case ftFloat: {
@@ -112,12 +124,12 @@ bool TextDriver::appendScanned(const ScanValue* values, int n)
             if (v.i < lo || v.i > hi) return false;
             char buf[24];
             const auto r = std::to_chars(buf, buf + sizeof buf, v.i);
-            line.append(buf, r.ptr - buf);
+            line.append(buf, size_t(r.ptr - buf));
             break;
         }
         case ftBoolean:
             if (v.kind != ScanValue::Bool) return false;
-            line.append(v.i ? 'T' : 'F');
+            line.push_back(v.i ? 'T' : 'F');
             break;
         case ftDate: {
             if (v.kind != ScanValue::Date) return false;
@@ -125,9 +137,9 @@ bool TextDriver::appendScanned(const ScanValue* values, int n)
             QDate::fromJulianDay(v.i).getDate(&y, &m, &d);
             if (y < 1 || y > 9999) return false;
             appendDigits(line, m, 2);
-            line.append('/');
+            line.push_back('/');
             appendDigits(line, d, 2);
-            line.append('/');
+            line.push_back('/');
             appendDigits(line, y, 4);
             break;
         }
@@ -135,12 +147,12 @@ bool TextDriver::appendScanned(const ScanValue* values, int n)
             if (v.kind != ScanValue::Time || v.ms < 0 || v.ms >= 86400000) return false;
             const int ms = int(v.ms);
             appendDigits(line, ms / 3600000, 2);
-            line.append(':');
+            line.push_back(':');
             appendDigits(line, ms / 60000 % 60, 2);
-            line.append(':');
+            line.push_back(':');
             appendDigits(line, ms / 1000 % 60, 2);
             if (ms % 1000) {
-                line.append('.');
+                line.push_back('.');
                 appendDigits(line, ms % 1000, 3);
             }
             break;
@@ -150,8 +162,8 @@ bool TextDriver::appendScanned(const ScanValue* values, int n)
         }
     }
     line.append("\r\n", 2);
-    m_pending += line;
-    m_data += line;
+    m_pending.append(line.data(), qsizetype(line.size()));
+    m_data.append(line.data(), qsizetype(line.size()));
     m_lineStart.append(m_data.size());
     m_cachedPhys = -1;
     if (m_pending.size() >= (8 << 20)) flushPending();

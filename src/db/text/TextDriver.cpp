@@ -184,9 +184,15 @@ void TextDriver::flushPending()
         return;
     }
     if (m_pending.isEmpty()) return;
-    const QByteArray bytes = m_pending;
-    m_pending.clear();
-    appendToFile(bytes);
+    // The lines are dropped from memory whether or not they reach the file; the buffer's
+    // memory is kept for the next lines (resize keeps it, clear would not).
+    try {
+        appendToFile(m_pending);
+    } catch (...) {
+        m_pending.resize(0);
+        throw;
+    }
+    m_pending.resize(0);
 }
 
 void TextDriver::appendToFile(const QByteArray& bytes)

@@ -134,7 +134,7 @@ private:
     // per bulk run.
     PageByteEncoder m_lineEncoder;
     const CodePage* m_lineEncoderPage = nullptr;
-    QByteArray m_scanLine;
+    std::string m_scanLine;
     bool m_bulkWritable = false;
 };
 
