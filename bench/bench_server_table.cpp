@@ -11,6 +11,7 @@
 #include "db/TQuery.h"
 #include "db/TSession.h"
 #include "db/TTable.h"
+#include "db/server/ServerTableDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,9 +52,17 @@ void screen(DataSetModel& model, int top)
         for (int c = 0; c < model.columnCount(); ++c) model.data(model.index(r, c));
 }
 
-// Steps through the screens `tops`; the largest and the total time.
+qint64 statementsOf(DataSetModel& model)
+{
+    auto* t = qobject_cast<TTable*>(model.property("table").value<QObject*>());
+    auto* d = t ? dynamic_cast<ServerTableDriver*>(t->Driver()) : nullptr;
+    return d ? d->readStats().statements : -1;
+}
+
+// Steps through the screens `tops`; the largest and the total time, the statements sent.
 QString steps(DataSetModel& model, const std::vector<int>& tops, double* largest)
 {
+    const qint64 before = statementsOf(model);
     double worst = 0, total = 0;
     for (int top : tops) {
         QElapsedTimer t;
@@ -64,7 +73,7 @@ QString steps(DataSetModel& model, const std::vector<int>& tops, double* largest
         total += ms;
     }
     *largest = worst;
-    return QStringLiteral("%1 steps, total %2 ms").arg(tops.size()).arg(total, 0, 'f', 1);
+    return QStringLiteral("%1 steps, total %2 ms, %3 statements").arg(tops.size()).arg(total, 0, 'f', 1).arg(statementsOf(model) - before);
 }
 
 struct Shown {
@@ -87,6 +96,7 @@ double openShown(Shown& s, const QString& index, const QString& filter)
     s.table.Open();
     s.source.setDataSet(&s.table);
     s.model = std::make_unique<DataSetModel>(&s.source);
+    s.model->setProperty("table", QVariant::fromValue<QObject*>(&s.table));
     screen(*s.model, 0);
     return msSince(t);
 }

@@ -267,9 +267,14 @@ QString ServerTableDriver::anchorCondition(const RecordValues& anchor, bool afte
         const QVariant& a = anchor[i];
         const bool null = !a.isValid() || a.isNull();
         const bool greater = after != m_terms[i].desc; // in the ascending order of the column
+        // A column that holds no nulls (the key's, NOT NULL ones) gets a plain range the
+        // server's index can start from.
+        const bool neverNull = m_defs[m_terms[i].field].required || m_keyFields.contains(m_terms[i].field);
         QString cmp;
         if (null) {
             if (greater != nullsLargest) cmp = QStringLiteral("%1 IS NOT NULL").arg(col);
+        } else if (neverNull) {
+            cmp = QStringLiteral("%1 %2 ?").arg(col, greater ? QStringLiteral(">") : QStringLiteral("<"));
         } else if (greater) {
             cmp = nullsLargest ? QStringLiteral("(%1 > ? OR %1 IS NULL)").arg(col) : QStringLiteral("%1 > ?").arg(col);
         } else {
