@@ -232,8 +232,9 @@ private slots:
         QVERIFY(copied == fileBytes(ref.filePath(QStringLiteral("OUT.DB"))));
     }
 
-    // In bulk mode the records held in memory read back, and an edit or a deletion writes
-    // them first; the table opens afterwards with every record.
+    // In bulk mode the records held in memory read back, new blocks are linked to the file's
+    // last one, and an edit or a deletion writes them first; the table opens afterwards with
+    // every record.
     void paradoxHeldRecordsReadAndChange()
     {
         QTemporaryDir dir;
@@ -244,20 +245,21 @@ private slots:
         t.Open();
         TableDriver* d = t.Driver();
         QList<QVariantList> model;
-        for (int i = 0; i < 3; ++i) {
+        const int perBlock = (4096 - 6) / 14; // records of 14 bytes in a 4 KB block
+        for (int i = 0; i < perBlock; ++i) {
             d->appendRecord({QStringLiteral("f%1").arg(i), i});
             model.append({QStringLiteral("f%1").arg(i), i});
         }
         d->setBulkMode(true);
-        for (int i = 3; i < 400; ++i) { // the file's last block continued, then new blocks
+        for (int i = perBlock; i < 1000; ++i) { // new blocks after the file's full last block
             d->appendRecord({QStringLiteral("b%1").arg(i), i});
             model.append({QStringLiteral("b%1").arg(i), i});
         }
-        QCOMPARE(d->value(399, 0), QVariant(QStringLiteral("b399")));
+        QCOMPARE(d->value(999, 0), QVariant(QStringLiteral("b999")));
         QCOMPARE(d->value(2, 1), QVariant(2));
         d->updateRecord(5, {QStringLiteral("cambiado"), -5});
         model[5] = {QStringLiteral("cambiado"), -5};
-        d->appendRecord({QStringLiteral("tras"), 1000});
+        d->appendRecord({QStringLiteral("tras"), 1000}); // the file's last block continued
         model.append({QStringLiteral("tras"), 1000});
         d->deleteRecord(1);
         model.removeAt(1);
