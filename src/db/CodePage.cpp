@@ -254,6 +254,22 @@ QByteArray CodePage::encode(const QString& text, bool* lossless) const
     return out;
 }
 
+qsizetype CodePage::encodeInto(QStringView text, char* dst, qsizetype capacity) const
+{
+    if (!m_singleByte || text.size() > capacity) return -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 && m_toUnicode[c] == c) {
+            dst[i] = char(c);
+            continue;
+        }
+        const auto it = m_reverse->map.constFind(c);
+        if (it == m_reverse->map.constEnd()) return -1;
+        dst[i] = char(*it);
+    }
+    return text.size();
+}
+
 int CodePage::fromLanguageDriver(unsigned char ldid)
 {
     switch (ldid) {

@@ -25,6 +25,10 @@ public:
     QString decode(const QByteArray& bytes) const { return decode(bytes.constData(), bytes.size()); }
     // Characters the page cannot hold become '?' and *lossless is set false.
     QByteArray encode(const QString& text, bool* lossless = nullptr) const;
+    // The bytes encode() gives for `text`, written to dst[0..capacity) without a QByteArray:
+    // answers their number, or -1 (dst undefined) when they would not fit, a character is not
+    // on the page, or the page is not a single-byte one. Callers take encode() then.
+    qsizetype encodeInto(QStringView text, char* dst, qsizetype capacity) const;
 
     // dBASE language-driver byte (header offset 29) to code page; 0 when unknown or unset.
     static int fromLanguageDriver(unsigned char ldid);

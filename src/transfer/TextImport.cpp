@@ -147,50 +147,60 @@ TextRunResult TextImport::run(const TextImportOptions& options, TransferObserver
     QStringList headerNames;
     for (const FieldDef& f : fields) headerNames << f.name;
     reader.setHeaderNames(headerNames);
-    TextRecord line;
+    TextRecordView line;
     QVariantList values;
+    const QuickDates quickDates(dateFormat);
     const int expected = int(columns.size());
+    // Every field of the list gets its value on every line that is written; the others stay null.
     while (reader.next(line)) {
         ++result.lines;
-        const QString number = paddedLine(line.line);
         if (observer.cancelled()) {
             result.cancelled = true;
             break;
         }
-        auto fail = [&](const QString& why) { result.errors << QStringLiteral("Error línea %1:\r\n%2").arg(number, why); };
+        const auto number = [&line] { return paddedLine(line.line); };
+        auto fail = [&](const QString& why) { result.errors << QStringLiteral("Error línea %1:\r\n%2").arg(number(), why); };
         if (!line.error.isEmpty()) {
             fail(line.error);
         } else {
-            if (line.values.size() < expected)
+            const qsizetype count = qsizetype(line.values.size());
+            if (count < expected)
                 result.notices << QStringLiteral("Aviso línea %1: faltan valores (%2 de %3), los que faltan quedan vacíos")
-                                      .arg(number).arg(line.values.size()).arg(expected);
-            else if (line.values.size() > expected)
+                                      .arg(number()).arg(count).arg(expected);
+            else if (count > expected)
                 result.notices << QStringLiteral("Aviso línea %1: sobran valores (%2 de %3), se ignoran los de más")
-                                      .arg(number).arg(line.values.size()).arg(expected);
+                                      .arg(number()).arg(count).arg(expected);
             values.clear();
-            if (direct) record.fill(QVariant());
             QString lineError;
             for (int i = 0; i < expected && lineError.isEmpty(); ++i) {
                 const ImportColumn& c = columns[i];
                 if (c.skipped) continue;
-                QString text = line.values.value(i);
+                QStringView view = i < count ? line.values[size_t(i)] : QStringView();
+                auto truncate = [&](auto& text) {
+                    if (isStringType(c.field.type) && c.field.size > 0 && text.size() > c.field.size && !text.trimmed().isEmpty()) {
+                        result.notices << QStringLiteral("Ajuste línea %1:\r\nDato truncado a: [%2], Eliminado: [%3]")
+                                              .arg(number(), text.left(c.field.size), text.mid(c.field.size));
+                        text.truncate(c.field.size);
+                    }
+                };
+                if (direct && !lookups[size_t(i)] && fieldOf[size_t(i)] >= 0) {
+                    truncate(view);
+                    if (quickStoredValue(view, c.field, quickDates, &record[fieldOf[size_t(i)]])) continue;
+                }
+                QString text = view.toString();
                 if (lookups[size_t(i)] && !text.trimmed().isEmpty()) {
                     QVariant found;
                     try {
                         if (!lookups[size_t(i)]->find(text, &found))
                             result.notices << QStringLiteral("Aviso línea %1: [%2] no se encontró en %3.%4")
-                                                  .arg(number, text, c.refTable, c.lookField);
+                                                  .arg(number(), text, c.refTable, c.lookField);
                     } catch (const EDBEngineError& e) {
                         lineError = e.message();
                         break;
                     }
                     text = found.isNull() ? QString() : found.toString();
                 }
-                if (isStringType(c.field.type) && c.field.size > 0 && text.size() > c.field.size && !text.trimmed().isEmpty()) {
-                    result.notices << QStringLiteral("Ajuste línea %1:\r\nDato truncado a: [%2], Eliminado: [%3]")
-                                          .arg(number, text.left(c.field.size), text.mid(c.field.size));
-                    text.truncate(c.field.size);
-                }
+                truncate(text);
                 QString why;
                 QVariant v = importValue(text, c.field, dateFormat, &why);
                 if (direct && why.isEmpty() && fieldOf[size_t(i)] >= 0) {

@@ -7,7 +7,10 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <string_view>
 
 namespace qb::transfer {
 
@@ -179,6 +182,126 @@ QVariant importValue(const QString& text, const FieldDef& def, const QString& da
         return QByteArray::fromHex(hex.toLatin1());
     }
     return text;
+}
+
+QuickDates::QuickDates(const QString& dateFormat) : separator(DateSeparator())
+{
+    const QString order = DateFieldOrder(dateFormat);
+    day = int(order.indexOf(QLatin1Char('D')));
+    month = int(order.indexOf(QLatin1Char('M')));
+    year = int(order.indexOf(QLatin1Char('Y')));
+}
+
+namespace {
+
+bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// parseNumber's plain cases: [+-]digits or [+-]digits mark digits, at most 18 digits.
+bool quickNumber(QStringView t, TFieldType type, QVariant* out)
+{
+    if (t.size() > 32) return false;
+    char buf[40];
+    int n = 0;
+    qsizetype i = 0;
+    if (t[0] == u'-') buf[n++] = '-';
+    if (t[0] == u'-' || t[0] == u'+') ++i;
+    int digits = 0;
+    int mark = -1;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (asciiDigit(c)) {
+            ++digits;
+            buf[n++] = char(c);
+        } else if ((c == u',' || c == u'.') && mark < 0 && n > 0 && asciiDigit(char16_t(buf[n - 1]))) {
+            mark = n;
+            buf[n++] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 18 || (mark >= 0 && mark == n - 1)) return false;
+    if (mark < 0) {
+        qint64 v = 0;
+        if (std::from_chars(buf, buf + n, v).ptr != buf + n) return false;
+        if (type == ftLargeint) {
+            *out = v;
+        } else if (isIntegerType(type)) {
+            if (v <= INT_MIN || v > INT_MAX) return false; // out of range: the general way names it
+            *out = int(v);
+        } else {
+            *out = double(v);
+        }
+        return true;
+    }
+    if (isIntegerType(type)) return false;
+    double d = 0;
+    if (std::from_chars(buf, buf + n, d).ptr != buf + n) return false;
+    *out = d;
+    return true;
+}
+
+// ParseDateText's plain case: three numbers split by the locale's separator, the year of
+// three or four digits, no blanks.
+bool quickDate(QStringView t, const QuickDates& dates, QVariant* out)
+{
+    int values[3] = {0, 0, 0};
+    int count[3] = {0, 0, 0};
+    int k = 0;
+    for (const QChar ch : t) {
+        const char16_t c = ch.unicode();
+        if (asciiDigit(c)) {
+            if (++count[k] > 4) return false;
+            values[k] = values[k] * 10 + (c - u'0');
+        } else if (ch == dates.separator && k < 2 && count[k] > 0) {
+            ++k;
+        } else {
+            return false;
+        }
+    }
+    if (k != 2 || count[2] == 0 || count[dates.year] < 3) return false;
+    const QDate d(values[dates.year], values[dates.month], values[dates.day]);
+    if (!d.isValid()) return false;
+    *out = d;
+    return true;
+}
+
+// importValue's logical words, ASCII ones.
+bool quickLogical(QStringView t, QVariant* out)
+{
+    if (t.size() > 9) return false;
+    char up[10];
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80) return false;
+        up[i] = char(c >= u'a' && c <= u'z' ? c - 32 : c);
+    }
+    const std::string_view v(up, size_t(t.size()));
+    for (const char* word : {"1", "T", "TRUE", "S", "SI", "VERDADERO"})
+        if (v == word) { *out = true; return true; }
+    for (const char* word : {"0", "F", "FALSE", "N", "NO", "FALSO"})
+        if (v == word) { *out = false; return true; }
+    return false;
+}
+
+} // namespace
+
+bool quickStoredValue(QStringView text, const FieldDef& def, const QuickDates& dates, QVariant* out)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty()) {
+        *out = QVariant();
+        return true;
+    }
+    const TFieldType type = def.type;
+    if (isStringType(type) || isMemoType(type)) {
+        if (text.contains(QChar(0))) return false;
+        *out = text.toString();
+        return true;
+    }
+    if (isNumericType(type)) return quickNumber(t, type, out);
+    if (type == ftDate) return quickDate(t, dates, out);
+    if (type == ftBoolean) return quickLogical(t, out);
+    return false;
 }
 
 QString paddedLine(qint64 line) { return QStringLiteral("%1").arg(line, 4, 10, QLatin1Char('0')); }

@@ -36,6 +36,22 @@ QString defaultColumnList(const QVector<FieldDef>& fields);
 // reason, in the program's texts.
 QVariant importValue(const QString& text, const FieldDef& def, const QString& dateFormat, QString* error);
 
+// What the quick conversion below needs of a run, worked out once from the data date format
+// and the locale's date separator.
+struct QuickDates {
+    explicit QuickDates(const QString& dateFormat);
+    QChar separator;
+    int day = 0, month = 1, year = 2;   // positions of the three numbers in a date
+};
+
+// The value the import stores in a folder table's field (TableFileRun::storedValue of
+// importValue's result) for the plain cases, without a QString on the way for numbers,
+// dates and logical values: blank text, text of text fields, numbers of digits with at most
+// one decimal mark between digits, dates of three numbers with a year of three or four
+// digits, the usual logical words. False, *out untouched, for anything else (errors
+// included): the caller goes the general way then, so the result is always the same.
+bool quickStoredValue(QStringView text, const FieldDef& def, const QuickDates& dates, QVariant* out);
+
 // "0007" for 7: the line numbers of the error and notice lists.
 QString paddedLine(qint64 line);
 

@@ -3,6 +3,8 @@
 
 #include <QIODevice>
 
+#include <cstring>
+
 namespace qb::transfer {
 
 namespace {
@@ -63,8 +65,18 @@ TextEncoding TextReader::detect(QIODevice* device)
             return TextEncoding::Utf8;
         }
         first = false;
-        for (const char ch : chunk) {
-            const auto b = static_cast<unsigned char>(ch);
+        const qsizetype n = chunk.size();
+        const char* bytes = chunk.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (pending == 0 && i + 8 <= n) { // plain ASCII eight bytes at a time
+                quint64 word;
+                std::memcpy(&word, bytes + i, 8);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    i += 7;
+                    continue;
+                }
+            }
+            const auto b = static_cast<unsigned char>(bytes[i]);
             if (pending > 0) {
                 bool ok = (b & 0xC0) == 0x80;
                 if (ok && seen == 0) { // overlong forms, surrogates and values past U+10FFFF
@@ -181,7 +193,9 @@ bool TextReader::fill()
     return true;
 }
 
-TextReader::LineResult TextReader::readLine(QByteArray& line, QByteArray& ending)
+// The next line of the file as bytes in the buffer (valid until the next read): its end
+// (CR LF or LF) not included, *endLength its length (0 at the end of the file).
+TextReader::LineResult TextReader::readLine(const char** data, qsizetype* size, int* endLength)
 {
     qsizetype scanFrom = m_bufferPos;
     bool tooLong = false;
@@ -191,13 +205,14 @@ TextReader::LineResult TextReader::readLine(QByteArray& line, QByteArray& ending
             const qint64 length = nl - m_bufferPos;
             m_consumed += length + 1;
             ++m_lineNumber;
-            const bool cr = length > 0 && m_buffer[nl - 1] == '\r';
+            const bool cr = length > 0 && m_buffer.at(nl - 1) == '\r';
             if (tooLong || length - (cr ? 1 : 0) > kMaxLineBytes) {
                 m_bufferPos = nl + 1;
                 return LineResult::TooLong;
             }
-            line = m_buffer.mid(m_bufferPos, cr ? length - 1 : length);
-            ending = cr ? QByteArray("\r\n") : QByteArray("\n");
+            *data = m_buffer.constData() + m_bufferPos;
+            *size = cr ? length - 1 : length;
+            *endLength = cr ? 2 : 1;
             m_bufferPos = nl + 1;
             return LineResult::Line;
         }
@@ -217,10 +232,11 @@ TextReader::LineResult TextReader::readLine(QByteArray& line, QByteArray& ending
     if (rest == 0 && !tooLong) return LineResult::End;
     ++m_lineNumber;
     m_consumed += rest;
-    line = m_buffer.mid(m_bufferPos);
-    ending.clear();
-    m_buffer.clear();
-    m_bufferPos = 0;
+    // The rest stays in the buffer until the next read finds the end of the file again.
+    *data = m_buffer.constData() + m_bufferPos;
+    *size = rest;
+    *endLength = 0;
+    m_bufferPos = m_buffer.size();
     return tooLong ? LineResult::TooLong : LineResult::Line;
 }
 
@@ -228,75 +244,167 @@ TextReader::Line TextReader::takeLine()
 {
     if (!m_replay.isEmpty()) return m_replay.takeFirst();
     Line l;
-    l.result = readLine(l.bytes, l.ending);
+    const char* data = nullptr;
+    qsizetype size = 0;
+    int endLength = 0;
+    l.result = readLine(&data, &size, &endLength);
     l.number = m_lineNumber;
+    if (l.result == LineResult::Line) {
+        l.bytes = QByteArray(data, size);
+        l.ending = QByteArray("\r\n").right(endLength);
+    }
     return l;
+}
+
+void TextReader::decodeInto(QString& out, const char* data, qsizetype size)
+{
+    if (m_encoding == TextEncoding::Utf8) {
+        out.resize(m_utf8.requiredSpace(size));
+        QChar* end = m_utf8.appendToBuffer(out.data(), QByteArrayView(data, size));
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(size);
+    QChar* d = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = in[i];
+        d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+}
+
+void TextReader::start()
+{
+    if (m_started) return;
+    m_started = true;
+    if (m_encoding == TextEncoding::Auto) m_encoding = detect(m_device);
+    while (m_buffer.size() < 3 && fill()) {}
+    if (m_buffer.startsWith("\xEF\xBB\xBF")) {
+        m_bufferPos = 3;
+        m_consumed = 3;
+    }
 }
 
 bool TextReader::next(TextRecord& record)
 {
-    if (!m_started) {
-        m_started = true;
-        if (m_encoding == TextEncoding::Auto) m_encoding = detect(m_device);
-        while (m_buffer.size() < 3 && fill()) {}
-        if (m_buffer.startsWith("\xEF\xBB\xBF")) {
-            m_bufferPos = 3;
-            m_consumed = 3;
-        }
+    if (!next(m_view)) {
+        record = TextRecord();
+        return false;
     }
-    record = TextRecord();
-    const Line line = takeLine();
-    if (line.result == LineResult::End) return false;
-    record.line = line.number;
-    if (line.result == LineResult::TooLong) {
-        record.error = QStringLiteral("la línea supera los %1 MB").arg(kMaxLineBytes >> 20);
-        return true;
-    }
-    const QString first = decode(line.bytes, m_encoding);
-    SplitState state = SplitState::Closed;
-    record.values = splitState(first, m_separator, &state);
-    record.text = first;
-    if (state == SplitState::Open) {
-        // A quoted value goes on in the next lines until its closing quote.
-        QString text = first;
-        QList<Line> taken;
-        bool resolved = false;
-        QByteArray lastEnding = line.ending;
-        while (!lastEnding.isEmpty() && text.size() <= kMaxLineBytes) {
-            Line more = takeLine();
-            if (more.result == LineResult::End) break;
-            taken << more;
-            if (more.result == LineResult::TooLong) break;
-            const QString moreText = decode(more.bytes, m_encoding);
-            text += QLatin1String(lastEnding);
-            text += moreText;
-            lastEnding = more.ending;
-            if (!moreText.contains(QLatin1Char('"'))) continue;
-            const QStringList values = splitState(text, m_separator, &state);
-            if (state == SplitState::Open) continue;
-            if (state == SplitState::Closed) {
-                record.values = values;
-                record.text = text;
-                resolved = true;
-            }
-            break;
-        }
-        if (!resolved) {
-            // Never closed: the first line is read as written and the next lines as records.
-            record.values = splitState(first, m_separator, nullptr);
-            record.text = first;
-            m_replay = taken + m_replay;
-        }
-    }
-    if (record.line == 1 && !m_headerNames.isEmpty() && isHeader(record.text)) return next(record);
+    record.line = m_view.line;
+    record.error = m_view.error;
+    record.text = m_view.text.toString();
+    record.values.clear();
+    record.values.reserve(qsizetype(m_view.values.size()));
+    for (const QStringView v : m_view.values) record.values << v.toString();
     return true;
 }
 
-bool TextReader::isHeader(const QString& text) const
+bool TextReader::next(TextRecordView& record)
+{
+    start();
+    while (true) {
+        record.values.clear();
+        record.text = QStringView();
+        record.error.clear();
+        Line line;
+        if (m_replay.isEmpty()) {
+            const char* data = nullptr;
+            qsizetype size = 0;
+            int endLength = 0;
+            const LineResult result = readLine(&data, &size, &endLength);
+            if (result == LineResult::End) return false;
+            record.line = m_lineNumber;
+            if (result == LineResult::TooLong) {
+                record.error = QStringLiteral("la línea supera los %1 MB").arg(kMaxLineBytes >> 20);
+                return true;
+            }
+            decodeInto(m_text, data, size);
+            if (!m_text.contains(QLatin1Char('"'))) {
+                // No quote: the values are the pieces between separators.
+                const QStringView text(m_text);
+                qsizetype from = 0;
+                while (true) {
+                    const qsizetype at = text.indexOf(m_separator, from);
+                    if (at < 0) {
+                        record.values.push_back(text.mid(from));
+                        break;
+                    }
+                    record.values.push_back(text.mid(from, at - from));
+                    from = at + 1;
+                    if (from == text.size()) {
+                        record.values.push_back(QStringView());
+                        break;
+                    }
+                }
+                record.text = text;
+                if (record.line == 1 && !m_headerNames.isEmpty() && isHeader(text)) continue;
+                return true;
+            }
+            line.result = LineResult::Line;
+            line.number = m_lineNumber;
+            line.bytes = QByteArray(data, size);
+            line.ending = QByteArray("\r\n").right(endLength);
+        } else {
+            line = m_replay.takeFirst();
+            record.line = line.number;
+            if (line.result == LineResult::TooLong) {
+                record.error = QStringLiteral("la línea supera los %1 MB").arg(kMaxLineBytes >> 20);
+                return true;
+            }
+            decodeInto(m_text, line.bytes.constData(), line.bytes.size());
+        }
+        readQuoted(m_held, line, m_text);
+        for (const QString& v : std::as_const(m_held.values)) record.values.push_back(v);
+        record.text = m_held.text;
+        if (record.line == 1 && !m_headerNames.isEmpty() && isHeader(record.text)) continue;
+        return true;
+    }
+}
+
+// A record whose first line holds a quote: a quoted value may go on in the next lines.
+void TextReader::readQuoted(TextRecord& record, const Line& line, const QString& first)
+{
+    record = TextRecord();
+    record.line = line.number;
+    SplitState state = SplitState::Closed;
+    record.values = splitState(first, m_separator, &state);
+    record.text = first;
+    if (state != SplitState::Open) return;
+    // A quoted value goes on in the next lines until its closing quote.
+    QString text = first;
+    QList<Line> taken;
+    QByteArray lastEnding = line.ending;
+    while (!lastEnding.isEmpty() && text.size() <= kMaxLineBytes) {
+        Line more = takeLine();
+        if (more.result == LineResult::End) break;
+        taken << more;
+        if (more.result == LineResult::TooLong) break;
+        const QString moreText = decode(more.bytes, m_encoding);
+        text += QLatin1String(lastEnding);
+        text += moreText;
+        lastEnding = more.ending;
+        if (!moreText.contains(QLatin1Char('"'))) continue;
+        const QStringList values = splitState(text, m_separator, &state);
+        if (state == SplitState::Open) continue;
+        if (state == SplitState::Closed) {
+            record.values = values;
+            record.text = text;
+            return;
+        }
+        break;
+    }
+    // Never closed: the first line is read as written and the next lines as records.
+    record.values = splitState(first, m_separator, nullptr);
+    record.text = first;
+    m_replay = taken + m_replay;
+}
+
+bool TextReader::isHeader(QStringView text) const
 {
     if (text.size() < 2 || !text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']'))) return false;
-    const QStringList names = text.mid(1, text.size() - 2).split(m_separator);
-    for (const QString& name : names) {
+    const auto names = text.mid(1, text.size() - 2).split(m_separator);
+    for (const QStringView name : names) {
         bool known = false;
         for (const QString& n : m_headerNames) known |= n.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
         if (!known) return false;

@@ -10,8 +10,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -24,6 +27,15 @@ struct TextRecord {
     QStringList values;    // in file order, unquoted
     QString text;          // the record as read (line breaks of spanning values kept)
     QString error;         // why the record could not be read (values are empty then)
+};
+
+// A record as views into the reader's own buffers: valid until the reader's next call. The
+// same values and text as TextRecord, without a string per value (the import's loop).
+struct TextRecordView {
+    qint64 line = 0;
+    std::vector<QStringView> values;
+    QStringView text;
+    QString error;
 };
 
 class TextReader {
@@ -43,6 +55,8 @@ public:
     TextEncoding encoding() const { return m_encoding; }
     // The next record; false at the end of the file.
     bool next(TextRecord& record);
+    // The same record as views (see TextRecordView); false at the end of the file.
+    bool next(TextRecordView& record);
     // Bytes consumed so far.
     qint64 position() const { return m_consumed; }
 
@@ -63,10 +77,13 @@ private:
         LineResult result = LineResult::End;
         qint64 number = 0;
     };
+    void start();
     Line takeLine();
-    LineResult readLine(QByteArray& line, QByteArray& ending);
+    LineResult readLine(const char** data, qsizetype* size, int* endLength);
     bool fill();
-    bool isHeader(const QString& text) const;
+    void decodeInto(QString& out, const char* data, qsizetype size);
+    void readQuoted(TextRecord& record, const Line& line, const QString& first);
+    bool isHeader(QStringView text) const;
     static QStringList splitState(const QString& text, QChar separator, SplitState* state);
 
     QIODevice* m_device;
@@ -80,6 +97,10 @@ private:
     bool m_eof = false;
     bool m_started = false;
     QList<Line> m_replay;   // lines read ahead for a quoted value that never closed
+    QString m_text;         // the current line decoded (its capacity kept from line to line)
+    TextRecord m_held;      // the current record when it took the general path (quotes)
+    TextRecordView m_view;  // next(TextRecord&) reads through it
+    QStringDecoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
 } // namespace qb::transfer

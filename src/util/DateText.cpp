@@ -14,8 +14,18 @@ namespace {
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// Order of the day, month and year fields in a format: a text of 'D', 'M', 'Y'.
-QString fieldOrder(const QString& format)
+int windowYear(int year, int digits)
+{
+    if (digits > 2) return year;
+    const int pivot = Today().year() - 50;
+    year += pivot / 100 * 100;
+    if (year < pivot) year += 100;
+    return year;
+}
+
+} // namespace
+
+QString DateFieldOrder(const QString& format)
 {
     QString order;
     bool quoted = false;
@@ -36,17 +46,6 @@ QString fieldOrder(const QString& format)
     }
     return order.size() == 3 ? order : QStringLiteral("MDY");
 }
-
-int windowYear(int year, int digits)
-{
-    if (digits > 2) return year;
-    const int pivot = Today().year() - 50;
-    year += pivot / 100 * 100;
-    if (year < pivot) year += 100;
-    return year;
-}
-
-} // namespace
 
 QChar DateSeparator(const QLocale& locale)
 {
@@ -90,7 +89,7 @@ QDate ParseDateText(const QString& text, const QString& format, const QLocale& l
         ++i;
     }
     if (values.size() < 2) return QDate();
-    const QString order = fieldOrder(format);
+    const QString order = DateFieldOrder(format);
     int day = 0, month = 0, year = 0;
     if (values.size() == 3) {
         for (int k = 0; k < 3; ++k) {

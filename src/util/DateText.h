@@ -15,6 +15,10 @@ QChar DateSeparator(const QLocale& locale = QLocale());
 // The locale's short date format in the program's notation ("d/M/yy" -> "d/m/yy").
 QString ShortDateFormat(const QLocale& locale = QLocale());
 
+// The order of the day, month and year in a format: "DMY", "MDY", "YMD" ... ("MDY" when
+// the format does not name all three).
+QString DateFieldOrder(const QString& format);
+
 // Reads a date written as numbers in the order of format (day, month and year as the
 // format places them), separated by the locale's date separator; blanks around numbers are
 // allowed, the year may be left out (current year) and a one- or two-digit year falls in

@@ -31,12 +31,22 @@ private slots:
         bool lossless = false;
         QCOMPARE(page->encode(text, &lossless), bytes);
         QVERIFY(lossless);
+        // Into a place of its own: the same bytes on single-byte pages, none on the others.
+        char place[16];
+        const qsizetype n = page->encodeInto(text, place, sizeof place);
+        if (page->isSingleByte())
+            QCOMPARE(QByteArray(place, n), bytes);
+        else
+            QCOMPARE(n, -1);
+        QCOMPARE(page->encodeInto(text, place, text.size() - 1), -1);
     }
     void unencodableIsReported()
     {
         bool lossless = true;
         QCOMPARE(CodePage::windows1252()->encode(QStringLiteral("aЖ"), &lossless), QByteArray("a?"));
         QVERIFY(!lossless);
+        char place[4];
+        QCOMPARE(CodePage::windows1252()->encodeInto(QStringLiteral("aЖ"), place, sizeof place), -1);
     }
     void languageDriverTable()
     {

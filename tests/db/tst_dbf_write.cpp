@@ -182,8 +182,10 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::newRow("C from int") << def("C", ftString, 10) << QVariant(15) << QVariant(QStringLiteral("15"));
         QTest::newRow("C from date") << def("C", ftString, 10) << QVariant(QDate(2020, 1, 2)) << QVariant(QStringLiteral("2020-01-02"));
+        QTest::newRow("C Windows-1252 letters") << def("C", ftString, 7) << QVariant(QStringLiteral("Ñandú €")) << QVariant(QStringLiteral("Ñandú €"));
         QTest::newRow("C trailing blanks") << def("C", ftString, 3) << QVariant(QStringLiteral("abc   ")) << QVariant(QStringLiteral("abc"));
         QTest::newRow("N text") << def("N", ftFloat, 8, 2) << QVariant(QStringLiteral(" 12.5 ")) << QVariant(12.5);
+        QTest::newRow("N int with decimals") << def("N", ftFloat, 8, 2) << QVariant(-7) << QVariant(-7.0);
         QTest::newRow("N rounds") << def("N", ftFloat, 8, 2) << QVariant(2.345678) << QVariant(2.35);
         QTest::newRow("N negative zero") << def("N", ftFloat, 8, 2) << QVariant(-0.001) << QVariant(0.0);
         QTest::newRow("N int from double") << def("N", ftInteger, 5) << QVariant(41.6) << QVariant(42);

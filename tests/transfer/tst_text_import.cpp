@@ -4,8 +4,11 @@
 // the run, and all-or-nothing runs: a bad line, a server's constraint failure or a cancel
 // leave the table byte for byte as it was, with the padded line listed.
 #include "../db/support/SqlTestSupport.h"
+#include "db/CodePage.h"
 #include "db/TSession.h"
+#include "transfer/TableFileRun.h"
 #include "transfer/TextImport.h"
+#include "transfer/TextImportValues.h"
 #include "transfer/TransferError.h"
 
 #include <QDir>
@@ -56,6 +59,10 @@ private slots:
     void valuesAreBoundByType_data();
     void valuesAreBoundByType();
     void lookupsAndSkippedPositions();
+    void quickValuesAreTheGeneralOnes_data();
+    void quickValuesAreTheGeneralOnes();
+    void lettersOfBothEncodingsReachTheTable_data();
+    void lettersOfBothEncodingsReachTheTable();
     void failedRunsChangeNothing_data();
     void failedRunsChangeNothing();
     void columnListRefusals_data();
@@ -184,6 +191,105 @@ void TestTextImport::lookupsAndSkippedPositions()
              QStringLiteral("Campos de referencia [NOEXISTE] o [NOMBRE], no existen en CIUDADES.DBF"));
 }
 
+// The import's quick conversion of plain values (no QString for numbers, dates, logical
+// values) against the general way (importValue, then storedValue): where it answers, the
+// value and its type are the same; `plain` says it should answer (the forms files usually
+// hold), anything else is left to the general way with its messages.
+void TestTextImport::quickValuesAreTheGeneralOnes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("plain");
+    const int integer = ftInteger, large = ftLargeint, real = ftFloat, bcd = ftBCD, date = ftDate, logical = ftBoolean,
+              text = ftString, memo = ftMemo, time = ftTime;
+    const QString dmy = QStringLiteral("dd/mm/yyyy");
+    struct Row { const char* name; int type; const char* text; bool plain; };
+    const Row rows[] = {
+        {"integer", integer, "1234", true}, {"integer, blanks and sign", integer, " -17 ", true},
+        {"integer, plus sign", integer, "+5", true}, {"integer, minus zero", integer, "-0", true},
+        {"integer, largest", integer, "2147483647", true}, {"integer, past 32 bits below", integer, "-2147483648", false},
+        {"integer, past 32 bits", integer, "99999999999", false}, {"integer with a mark", integer, "1.0", false},
+        {"integer, decimal comma", integer, "1,5", false}, {"exponent", integer, "1e5", false},
+        {"digits other than ASCII", integer, "١٢", false}, {"blank", integer, "   ", true}, {"empty", integer, "", true},
+        {"large integer past 2^53", large, "-9007199254740993", true}, {"19 digits", large, "1234567890123456789", false},
+        {"decimal comma", real, "1234,5", true}, {"decimal point", real, "-7.25", true}, {"tenth", real, "0,1", true},
+        {"whole number in a decimal field", real, "123", true}, {"seventeen digits", real, "1234567890,1234567", true},
+        {"grouped", real, "1.234,5", false}, {"two marks", real, "1,2,3", false}, {"mark first", real, ".5", false},
+        {"mark last", real, "5.", false}, {"sign alone", real, "-", false}, {"BCD", bcd, "3,14159", true},
+        {"date", date, "31/12/2010", true}, {"date, short day and month", date, "4/3/1901", true},
+        {"date that does not exist", date, "31/02/2001", false}, {"two-digit year", date, "1/2/10", false},
+        {"date with blanks", date, " 1 / 2 / 2003 ", false}, {"other separator", date, "2003-02-01", false},
+        {"date without a year", date, "1/2", false}, {"year zero", date, "1/2/0000", false},
+        {"logical True", logical, "True", true}, {"logical false", logical, "false", true}, {"logical s", logical, "s", true},
+        {"logical VERDADERO", logical, "VERDADERO", true}, {"logical with an accent", logical, "Sí", false},
+        {"logical, not one", logical, "maybe", false},
+        {"text", text, "O'Brien", true}, {"text keeps its blanks", text, "  a  ", true}, {"memo", memo, "x\r\ny", true},
+        {"time", time, "10:20:30", false},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << r.type << dmy << QString::fromUtf8(r.text) << r.plain;
+    QTest::newRow("text with a null character") << text << dmy << QStringLiteral("a%1b").arg(QChar(0)) << false;
+    QTest::newRow("year first") << date << QStringLiteral("yyyy/mm/dd") << QStringLiteral("2010/12/31") << true;
+    QTest::newRow("month first") << date << QStringLiteral("mm/dd/yyyy") << QStringLiteral("12/31/2010") << true;
+}
+
+void TestTextImport::quickValuesAreTheGeneralOnes()
+{
+    QFETCH(int, type);
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, text);
+    QFETCH(bool, plain);
+    const FieldDef def{QStringLiteral("F"), TFieldType(type), type == ftFloat ? 14 : 10, type == ftFloat ? 2 : 0, false, {}};
+    QVariant quick(QStringLiteral("untouched"));
+    const bool answered = quickStoredValue(text, def, QuickDates(dateFormat), &quick);
+    QString why;
+    QVariant general = importValue(text, def, dateFormat, &why);
+    if (why.isEmpty()) general = TableFileRun::storedValue(general, def, &why);
+    QCOMPARE(answered, plain);
+    if (!answered) {
+        QCOMPARE(quick, QVariant(QStringLiteral("untouched")));
+        return;
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(quick.typeId(), general.typeId());
+    QCOMPARE(quick.isNull(), general.isNull());
+    if (general.typeId() == QMetaType::Double)
+        QVERIFY2(quick.toDouble() == general.toDouble(), qPrintable(QString::number(quick.toDouble(), 'g', 17)));
+    else
+        QCOMPARE(quick, general);
+}
+
+// Letters outside ASCII, in a Windows-1252 file and in a UTF-8 one, reach a Windows-1252
+// table alike, cut to the field's length by characters, beside numbers with either mark.
+void TestTextImport::lettersOfBothEncodingsReachTheTable_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QString text = QString::fromUtf8("2|Muñoz Pérez|1234,5|31/12/2010\r\n3|€ñ|-7.25|04/03/1901\r\n4|\"Ibá|ñez\"|0,1|\r\n");
+    QTest::newRow("Windows-1252") << CodePage::windows1252()->encode(text);
+    QTest::newRow("UTF-8") << text.toUtf8();
+}
+
+void TestTextImport::lettersOfBothEncodingsReachTheTable()
+{
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    const QString table = makeClients(dir.path(), QStringLiteral("DBF"));
+    const QString file = dir.filePath(QStringLiteral("datos.txt"));
+    writeFile(file, data);
+    TextImportOptions o;
+    o.databaseName = dir.path();
+    o.tableName = table;
+    o.fileName = file;
+    o.dataDateFormat = QStringLiteral("dd/mm/yyyy");
+    const TextRunResult r = TextImport::run(o);
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(r.notices, QStringList({QString::fromUtf8("Ajuste línea 0001:\r\nDato truncado a: [Muñoz], Eliminado: [ Pérez]"),
+                                     QString::fromUtf8("Ajuste línea 0003:\r\nDato truncado a: [Ibá|ñ], Eliminado: [ez]")}));
+    QCOMPARE(select(dir.path(), QStringLiteral("SELECT CODIGO, NOMBRE, SALDO, ALTA FROM CLIENTES WHERE CODIGO > 1 ORDER BY CODIGO")),
+             QString::fromUtf8("2|Muñoz|1234.5|2010-12-31;3|€ñ|-7.25|1901-03-04;4|Ibá|ñ|0.1|"));
+}
+
 void TestTextImport::failedRunsChangeNothing_data()
 {
     QTest::addColumn<QString>("database");   // empty: a folder of this test
@@ -204,6 +310,9 @@ void TestTextImport::failedRunsChangeNothing_data()
     QTest::newRow("too wide for its field on line 3, dBASE") << "" << "DBF" << tooWide << qint64(0) << "Error línea 0003:\r\n";
     QTest::newRow("server constraint failure") << "LITE" << "" << QByteArray("2|a||\r\n3|b||\r\n1|dup||\r\n4|d||\r\n")
                                                << qint64(0) << "Error línea 0003:\r\nError SQL:";
+    QTest::newRow("a letter Windows-1252 lacks, UTF-8 file, dBASE")
+        << "" << "DBF" << QByteArray("2|a||\r\n3|\xE2\x88\x9A||\r\n4|b||\r\n") << qint64(0)
+        << "Error línea 0002:\r\nNo se puede escribir en la tabla";
     QByteArray many;
     for (int i = 2; i < 5000; ++i) many += QByteArray::number(i) + "|n||\r\n";
     QTest::newRow("cancel at line 2,000, dBASE") << "" << "DBF" << many << qint64(2000) << "";

@@ -97,6 +97,12 @@ void TestTextReader::encodings_data()
     QTest::newRow("overlong form is no UTF-8") << QByteArray("\xC0\xAF") << autoEnc << QString::fromUtf8("1:À¯") << cp;
     QTest::newRow("forced UTF-8") << QByteArray("\xC3\xA1") << utf8 << QString::fromUtf8("1:á") << utf8;
     QTest::newRow("forced Windows-1252") << QByteArray("\xC3\xA1") << cp << QString::fromUtf8("1:Ã¡") << cp;
+    // Each line decoded as QString::fromUtf8 decodes it: broken sequences, a mark inside the file.
+    const QByteArray broken("a\xC3|\xE2\x82z\r\n\xEF\xBB\xBF" "b|\xF0\x9F\x98\r\n\xED\xA0\x80|\xC3");
+    QStringList brokenLines;
+    for (const QByteArray& l : broken.split('\n')) brokenLines << QString::fromUtf8(l.endsWith('\r') ? l.chopped(1) : l).replace(QLatin1Char('|'), QLatin1Char(','));
+    QTest::newRow("forced UTF-8, broken sequences") << broken << utf8
+                                                    << QStringLiteral("1:%1;2:%2;3:%3").arg(brokenLines[0], brokenLines[1], brokenLines[2]) << utf8;
     QTest::newRow("character outside Windows-1252") << QByteArray("\xEF\xBB\xBF\xE2\x88\x9A|\xF0\x9F\x98\x80") << autoEnc
                                                     << QString::fromUtf8("1:√,😀") << utf8;
 }

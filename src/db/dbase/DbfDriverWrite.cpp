@@ -4,6 +4,7 @@
 // first and the header count last, so an interrupted append loses at most that record.
 #include "db/dbase/DbfDriver.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "db/CodePage.h"
@@ -202,6 +203,17 @@ QString unencodable(const CodePage& page)
 // Left-aligned, padded with blanks; dates, times and numbers in their ISO or shortest form.
 QString encodeText(char* dst, int len, const QVariant& v, bool null, const CodePage& page)
 {
+    if (!null && v.typeId() == QMetaType::QString) {
+        // Text that fits goes into the field as it is encoded.
+        QStringView s(*static_cast<const QString*>(v.constData()));
+        while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+            s.chop(1);
+        const qsizetype n = page.encodeInto(s, dst, len);
+        if (n >= 0) {
+            std::memset(dst + n, ' ', size_t(len - n));
+            return {};
+        }
+    }
     QByteArray bytes;
     if (null) {
         bytes.clear();
@@ -238,16 +250,22 @@ QString encodeNumber(char* dst, int len, int decimals, const QVariant& v, bool n
         std::memset(dst, ' ', size_t(len));
         return {};
     }
-    QByteArray text;
+    char buf[400];
+    const char* text = buf;
+    qsizetype size = 0;
+    QByteArray wide; // a number whose text does not fit in buf
     bool intDone = false;
     if (isIntegerVariant(v) || (v.typeId() == QMetaType::QString && decimals == 0)) {
         bool ok = false;
         const qlonglong i = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
                                                             : v.toLongLong(&ok);
-        if (ok) {
-            text = QByteArray::number(i);
-            if (decimals > 0)
-                text += '.' + QByteArray(decimals, '0');
+        if (ok && decimals < 300) {
+            size = std::to_chars(buf, buf + 24, i).ptr - buf;
+            if (decimals > 0) {
+                buf[size++] = '.';
+                std::memset(buf + size, '0', size_t(decimals));
+                size += decimals;
+            }
             intDone = true;
         }
     }
@@ -263,16 +281,23 @@ QString encodeNumber(char* dst, int len, int decimals, const QVariant& v, bool n
             return QStringLiteral("no es un número");
         if (!std::isfinite(d))
             return QStringLiteral("no es un número finito");
-        char buf[400];
         const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
-        text = r.ec == std::errc() ? QByteArray(buf, r.ptr - buf) : QByteArray::number(d, 'f', decimals);
-        if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
-            text.remove(0, 1);
+        if (r.ec == std::errc()) {
+            size = r.ptr - buf;
+        } else {
+            wide = QByteArray::number(d, 'f', decimals);
+            text = wide.constData();
+            size = wide.size();
+        }
+        if (size > 1 && text[0] == '-' && std::all_of(text + 1, text + size, [](char c) { return c == '0' || c == '.'; })) {
+            ++text;
+            --size;
+        }
     }
-    if (text.size() > len)
+    if (size > len)
         return QStringLiteral("el número no cabe en %1 posiciones").arg(len);
-    std::memset(dst, ' ', size_t(len - text.size()));
-    std::memcpy(dst + len - text.size(), text.constData(), size_t(text.size()));
+    std::memset(dst, ' ', size_t(len - size));
+    std::memcpy(dst + len - size, text, size_t(size));
     return {};
 }
 
