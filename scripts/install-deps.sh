@@ -14,6 +14,7 @@ PACKAGES=(
   libmuparser-dev libzint-dev zbar-tools
   qt6-svg-dev libzip-dev unrtf cups-client libreoffice-writer-nogui
   sqlite3 gdal-bin
+  libpq-dev firebird-dev
 )
 
 missing=()

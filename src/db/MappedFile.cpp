@@ -59,6 +59,15 @@ bool MappedFile::open(const QString& path, bool writable, QString* error)
     return true;
 }
 
+void MappedFile::releasePages()
+{
+    // MADV_DONTNEED on a shared file mapping only drops this process's page table entries
+    // (a written page is marked dirty in the page cache first); it never discards file data.
+    const qint64 length = std::min(m_mapLength, (m_size + kPage - 1) / kPage * kPage);
+    if (m_map && length > 0)
+        ::madvise(m_map, size_t(length), MADV_DONTNEED);
+}
+
 void MappedFile::close()
 {
     m_guard.unwatch();

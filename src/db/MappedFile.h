@@ -47,6 +47,11 @@ public:
     qint64 size() const { return m_size; }
     // True when a mapped page was missing because another program cut the file short.
     bool vanished() const { return m_guard.vanished(); }
+    // Gives the mapped pages read so far back to the system. They stay in the page cache and
+    // are mapped again when touched (pointers from data() stay valid), so a long walk over a
+    // large file does not pile its pages up in the process. Bytes written through the
+    // mapping are kept: they belong to the file.
+    void releasePages();
 
     // Writes `len` bytes at `offset` (growing the file if needed). False + *error on failure.
     bool write(qint64 offset, const void* bytes, qint64 len, QString* error);

@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <sqlite3.h>
+#include <utility>
 
 namespace qb {
 
@@ -140,12 +141,19 @@ qint64 QueryBatch::exec(const QString& statement, const QVariantList& values)
 {
     Prepared& p = prepared(statement, false);
     if (m_server) {
-        if (!p.serverReady) {
-            p.query = m_server->run(serverStatementText(statement), values);
-            p.serverReady = true;
-        } else {
-            for (int i = 0; i < values.size(); ++i) p.query.bindValue(i, values[i]);
-            if (!p.query.exec()) throw EDBEngineError(serverError(p.query));
+        try {
+            if (!p.serverReady) {
+                p.query = m_server->run(serverStatementText(statement), values);
+                p.serverReady = true;
+            } else {
+                for (int i = 0; i < values.size(); ++i) p.query.bindValue(i, values[i]);
+                if (!m_server->watched([&p] { return p.query.exec(); })) throw EDBEngineError(serverError(p.query));
+            }
+        } catch (const EDBEngineError&) {
+            // A cancelled statement ends the transaction, as on a folder: the server's is
+            // rolled back (PostgreSQL would refuse every later statement of it).
+            if (m_inTransaction && m_server->lastCancelled()) rollback();
+            throw;
         }
         return std::max(0, p.query.numRowsAffected());
     }
@@ -166,11 +174,18 @@ qint64 QueryBatch::exec(const QString& statement, const QVariantList& values)
 void QueryBatch::select(const QString& statement, const QVariantList& values, const std::function<void(const QVariantList&)>& row)
 {
     if (m_server) {
-        QSqlQuery q = m_server->run(serverStatementText(statement), values);
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i) r << q.value(i);
-            row(r);
+        QSqlQuery q;
+        try {
+            q = m_server->run(serverStatementText(statement), values);
+            bool first = true;
+            while (m_server->watched([&q] { return q.next(); }, std::exchange(first, false))) {
+                QVariantList r;
+                for (int i = 0; i < q.record().count(); ++i) r << q.value(i);
+                row(r);
+            }
+        } catch (const EDBEngineError&) {
+            if (m_inTransaction && m_server->lastCancelled()) rollback();
+            throw;
         }
         return;
     }
@@ -229,8 +244,12 @@ void QueryBatch::rollback()
     if (!m_inTransaction) return;
     m_inTransaction = false;
     if (m_server) {
-        m_prepared.clear();
+        // Firebird's prepared statements belong to the transaction and go first; PostgreSQL
+        // frees them only once an aborted transaction (a cancelled statement) has ended.
+        const bool afterEnd = m_server->kind() == AliasKind::PostgreSQL;
+        if (!afterEnd) m_prepared.clear();
         m_server->rollback();
+        m_prepared.clear();
         return;
     }
     for (auto& p : m_prepared)

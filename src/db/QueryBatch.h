@@ -36,6 +36,8 @@ public:
     bool onServer() const { return m_server != nullptr; }
     // The folder session's connection (nullptr on a server), for progress watching.
     sqlite3* folderDb() const;
+    // The server alias's connection (nullptr on a folder), for its statement watch.
+    ServerConnection* serverConnection() const { return m_server.get(); }
 
     // Runs one INSERT, UPDATE, DELETE (or SELECT, rows discarded) with `values` bound to its
     // place-holders in order; the statement is prepared at its first run and kept. Answers

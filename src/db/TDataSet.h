@@ -72,6 +72,11 @@ public:
     void DisableControls() { ++m_disableCount; }
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
+    // For walks that do much work per record (form printing), every thousand records or so:
+    // memory held for the records read so far (a table file's mapped pages) is given back and
+    // read again when needed, so the walk's footprint does not grow with the table. Cursor,
+    // values and edits are not affected. Does nothing where nothing is held.
+    virtual void ReleaseReadPages() {}
 
     TBookmark GetBookmark() const;
     // Returns to a bookmarked record; EDBEngineError when it no longer exists.

@@ -231,6 +231,7 @@ void TQuery::execBatch()
 {
     QueryBatch& b = batch();
     if (sqlite3* db = b.folderDb()) watchProgress(db);
+    else watchServer(*b.serverConnection());
     m_rowsAffected = b.exec(statementText(), m_params);
 }
 
@@ -238,6 +239,7 @@ void TQuery::SelectRows(const std::function<void(const QVariantList&)>& row)
 {
     QueryBatch& b = batch();
     if (sqlite3* db = b.folderDb()) watchProgress(db);
+    else watchServer(*b.serverConnection());
     b.select(statementText(), m_params, row);
 }
 
@@ -300,6 +302,12 @@ void TQuery::watchProgress(sqlite3* db)
     else sqlite3_progress_handler(db, kProgressSteps, &TQuery::progressThunk, this);
 }
 
+void TQuery::watchServer(ServerConnection& conn)
+{
+    m_cancel.store(false);
+    conn.setStatementWatch(&m_cancel, &m_progress);
+}
+
 QString TQuery::statementText() const { return m_sql.join(QLatin1Char('\n')); }
 
 void TQuery::ExecSQL()
@@ -314,6 +322,7 @@ void TQuery::ExecSQL()
         if (statementText().trimmed().isEmpty()) throw EDBEngineError(QStringLiteral("Error SQL: la sentencia está vacía"));
         if (execServerIndexStatement()) return;
         auto conn = Session().connect(m_databaseName);
+        watchServer(*conn);
         QSqlQuery q = conn->run(serverStatementText(statementText()));
         // A change by its kind as the engine reads it (WITH ... DELETE too); MERGE is the server's own.
         StatementKind kind = StatementKind::Other;
@@ -413,7 +422,13 @@ void TQuery::executeOnServer(QVector<FieldDef>* fields)
     m_notLiveReason = QStringLiteral("Las consultas sobre una base de datos de servidor son de solo lectura; "
                                      "abra la tabla para modificarla");
     auto conn = Session().connect(m_databaseName);
+    watchServer(*conn);
     auto rows = std::make_unique<ServerRows>(*conn, statementText());
+    // The first row is fetched now, where a cancel still closes the query (on Firebird it
+    // may carry the statement's whole work); a cancel asked too late to stop it is dropped,
+    // so that it does not stop the rows fetched later.
+    rows->exists(0);
+    m_cancel.store(false);
     m_fields = rows->fields();
     m_origin = QVector<int>(m_fields.size(), -1);
     m_serverRows = std::move(rows);

@@ -59,11 +59,15 @@ public:
     void Refresh();
 
     // Called every few thousand steps while a statement of a folder database runs (Open,
-    // ExecSQL, fetching rows, counting them); returning true interrupts it, and the call
-    // that ran it raises EDBEngineError "Error SQL: Consulta cancelada por el usuario".
-    // A handler may process window events. An interrupted ExecSQL changes nothing.
+    // ExecSQL, fetching rows, counting them), and every few hundredths of a second while a
+    // server alias runs one (the server's work then goes on in a thread of the connection);
+    // returning true interrupts it, and the call that ran it raises EDBEngineError
+    // "Error SQL: Consulta cancelada por el usuario". A handler may process window events.
+    // An interrupted ExecSQL changes nothing; inside a transaction it rolls it back.
     void setProgressHandler(std::function<bool()> handler);
-    // Interrupts the statement running now or the next one checked (safe from any thread).
+    // Interrupts the statement running now or the next one checked (safe from any thread);
+    // on a server alias the server is asked to stop it (PostgreSQL's cancel request,
+    // Firebird's fb_cancel_operation, sqlite3_interrupt) within a few milliseconds.
     void Cancel();
 
     // Values for the "?" place-holders of the statement, in order, bound as values of their
@@ -98,6 +102,7 @@ private:
     static constexpr int kProgressSteps = 20000;
     static int progressThunk(void* self);
     void watchProgress(sqlite3* db);
+    void watchServer(ServerConnection& conn);
     void checkInactive(const char* what) const;
     bool execServerIndexStatement();
     QString statementText() const;

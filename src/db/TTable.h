@@ -55,6 +55,10 @@ public:
 
     // Re-reads the file, keeping the current record when it still exists.
     void Refresh();
+    void ReleaseReadPages() override
+    {
+        if (m_driver) m_driver->releaseReadPages();
+    }
     // Changes every record the table shows (filter and order as they are, listed before the
     // first write) as `batch` says, all or none: a failure puts the files back (journal or
     // copies) or rolls the server's transaction back, and raises EDBEngineError naming the

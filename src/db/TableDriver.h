@@ -144,6 +144,11 @@ public:
     // database cannot give them (the data set sorts the records itself then).
     virtual bool serverOrder(const IndexDef& def, std::vector<qint64>& rows) const { Q_UNUSED(def); Q_UNUSED(rows); return false; }
 
+    // A hint from long walks that do much work per record (form printing): memory held for
+    // the records read so far may be given back, to be read again when needed. Table files
+    // give back their mapped pages (MappedFile::releasePages); other drivers keep theirs.
+    virtual void releaseReadPages() {}
+
     // Databases that order and filter rows themselves and read them in windows (server
     // tables with a primary key): the data set follows rows of the driver's view by
     // position instead of listing physical records. setView answers false when the driver

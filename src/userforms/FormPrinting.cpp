@@ -28,6 +28,8 @@ namespace {
 
 bool s_printing = false;
 
+constexpr qint64 kReleaseEvery = 1024; // records between two TDataSet::ReleaseReadPages
+
 // The printer's painter, with a PDF going to a temporary file until commit().
 class FormPrinterJob {
 public:
@@ -238,6 +240,10 @@ int printFormCopies(const UserForm& form, TDataSet* dataSet, QPrinter& printer, 
                     dataSet->Next();
                     ++record;
                     if (record % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    // Each copy takes far longer than reading its record again would, so the
+                    // table's pages read so far are given back now and then: the job's memory
+                    // stays the same for any number of records.
+                    if (record % kReleaseEvery == 0) dataSet->ReleaseReadPages();
                     if (dataSet->Eof()) break;
                 }
             }

@@ -1,7 +1,8 @@
 // The mapped file under the dBASE and Paradox drivers: after every write, in place or growing
 // the file (within the mapping's reserve, past it, or leaving a gap), its bytes read the same
 // through data() as from the disk, whether the file is mapped or, when the system refuses to
-// map it, kept in memory; and opening reports why a file cannot be used.
+// map it, kept in memory; pages given back after a walk leave no trace in the process and
+// lose no byte written through the mapping; and opening reports why a file cannot be used.
 #include "db/MappedFile.h"
 
 #include <QFile>
@@ -38,6 +39,8 @@ private slots:
     void writesReadBack();
     void openRefusals_data();
     void openRefusals();
+    void releasedPagesKeepTheBytes_data();
+    void releasedPagesKeepTheBytes();
     void cleanup() { g_refuseFileMaps = false; }
 };
 
@@ -60,6 +63,25 @@ QByteArray onDisk(const QString& path)
 QByteArray viewed(const MappedFile& file)
 {
     return file.data() ? QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())) : QByteArray();
+}
+
+// Kilobytes of the mapping that starts at `start` resident in this process (its "Rss:" in
+// /proc/self/smaps), -1 when no mapping starts there.
+qint64 residentKb(const void* start)
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray head = QByteArray::number(quintptr(start), 16) + '-';
+    bool inside = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        // A mapping's first line starts with its address range, its fields with "Name:".
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (!first.endsWith(':'))
+            inside = line.startsWith(head);
+        else if (inside && first == "Rss:")
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -151,6 +173,48 @@ void TestMappedFile::openRefusals()
     QVERIFY(!file.isOpen());
     QVERIFY(!file.data());
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("NADA.DBF"))));
+}
+
+void TestMappedFile::releasedPagesKeepTheBytes_data()
+{
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("mapped") << true;
+    QTest::newRow("in memory") << false;
+}
+
+void TestMappedFile::releasedPagesKeepTheBytes()
+{
+    QFETCH(bool, mapped);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.DAT"));
+    QByteArray model = pattern(2 << 20, 'a');
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(model);
+    }
+    g_refuseFileMaps = !mapped;
+    MappedFile file; // in-place writes through the mapping: pages dirty in this process only
+    QString error;
+    QVERIFY2(file.open(path, true, &error), qPrintable(error));
+    const uchar* data = file.data();
+    const QByteArray bytes = pattern(5000, 'K');
+    for (qint64 at : {qint64(10), qint64(1 << 20) - 7, model.size() - qint64(bytes.size())}) {
+        QVERIFY(file.write(at, bytes.constData(), bytes.size(), &error));
+        model.replace(qsizetype(at), bytes.size(), bytes);
+    }
+    QCOMPARE(viewed(file), model); // every page read
+    if (mapped) QVERIFY2(residentKb(data) >= 2048, qPrintable(QString::number(residentKb(data))));
+
+    file.releasePages();
+    if (mapped) QCOMPARE(residentKb(data), 0);
+    QCOMPARE(file.data(), data);
+    QCOMPARE(viewed(file), model);
+    QCOMPARE(onDisk(path), model);
+    file.close();
+    g_refuseFileMaps = false;
+    QVERIFY(file.open(path, false, &error));
+    QCOMPARE(viewed(file), model);
 }
 
 QTEST_GUILESS_MAIN(TestMappedFile)

@@ -63,6 +63,11 @@ public:
     void setBulkMode(bool on) override;
     bool canAppendRawFrom(const TableDriver& source) const override;
     qint64 appendRawFrom(const TableDriver& source, qint64 phys) override;
+    void releaseReadPages() override
+    {
+        m_file.releasePages();
+        m_memo.releasePages();
+    }
     // Observer of every in-place write and append to the table and memo files from now on
     // (see FileWriteObserver); an empty one removes it. Lets a caller keep what a series of
     // writes overwrote. emptyTable() and create() replace the files and are not observed.

@@ -25,6 +25,7 @@ public:
     Kind kind() const { return m_kind; }
     int blockSize() const { return m_blockSize; }
     bool vanished() const { return m_file.vanished(); }
+    void releasePages() { m_file.releasePages(); }
     QString path() const { return m_path; }
     void setWriteObserver(FileWriteObserver observer) { m_file.setWriteObserver(std::move(observer)); }
 

@@ -30,6 +30,7 @@ public:
     // The blob a record's pointer names (offset with the index in its low byte, length);
     // nullopt when the pointer does not lead to a valid blob of that length.
     bool vanished() const { return m_file.vanished(); }
+    void releasePages() { m_file.releasePages(); }
     std::optional<QByteArray> read(quint32 offsetAndIndex, quint32 length) const;
 
     // Appends a type-02 block holding `blob`; returns the pointer word (offset | 0xFF) and

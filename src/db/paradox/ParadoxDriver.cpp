@@ -30,6 +30,12 @@ ParadoxDriver::~ParadoxDriver()
     close();
 }
 
+void ParadoxDriver::releaseReadPages()
+{
+    m_file.releasePages();
+    if (m_blobs) m_blobs->releasePages();
+}
+
 void ParadoxDriver::fail(const QString& problem) const
 {
     throw EDBEngineError(QStringLiteral("No se puede abrir la tabla %1: %2").arg(m_path, problem));

@@ -47,6 +47,7 @@ public:
     // Bulk mode fills whole block images in memory and writes them a few MB at a time; the
     // header counts are written once, when it ends or the table closes.
     void setBulkMode(bool on) override;
+    void releaseReadPages() override;
 
     // Facts of the open table for tools and tests.
     int blockSize() const { return m_blockSize; }

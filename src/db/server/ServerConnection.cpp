@@ -2,6 +2,7 @@
 #include "db/server/ServerConnection.h"
 
 #include "db/EDBEngineError.h"
+#include "db/server/StatementInterrupt.h"
 #include "db/ValueText.h"
 #include "db/sqltext/SingleStatement.h"
 
@@ -117,6 +118,7 @@ ServerConnection::ServerConnection(const AliasDef& alias, const QString& passwor
         release();
         throw EDBEngineError(QStringLiteral("No se puede conectar con el alias %1: %2").arg(alias.name, msg));
     }
+    m_interrupt = std::make_unique<StatementInterrupt>(alias.kind, m_db);
     if (alias.kind == AliasKind::SQLite) {
         run(QStringLiteral("PRAGMA foreign_keys = ON"));
         // UPPER and LOWER of every letter (SQLite's own change only A-Z).
@@ -135,6 +137,7 @@ ServerConnection::~ServerConnection() { release(); }
 
 void ServerConnection::release()
 {
+    m_interrupt.reset(); // its worker and cancel handle go before the connection they reach
     m_db.close();
     m_db = QSqlDatabase(); // the last handle goes before the connection is removed
     QSqlDatabase::removeDatabase(m_name);
@@ -190,6 +193,24 @@ void ServerConnection::commit()
 
 void ServerConnection::rollback() { m_db.rollback(); }
 
+void ServerConnection::setStatementWatch(const std::atomic<bool>* flag, const std::function<bool()>* poll)
+{
+    m_stopFlag = flag;
+    m_poll = poll;
+}
+
+bool ServerConnection::watched(const std::function<bool()>& call, bool poll)
+{
+    m_cancelled = false;
+    if (!m_interrupt) return call();
+    const StatementInterrupt::Outcome out = m_interrupt->run(call, m_stopFlag, poll ? m_poll : nullptr);
+    if (out.stopped && !out.ok) {
+        m_cancelled = true;
+        throw EDBEngineError(serverStatementCancelledText());
+    }
+    return out.ok;
+}
+
 QSqlQuery ServerConnection::run(const QString& sql, const QVariantList& values, bool forwardOnly)
 {
     QSqlQuery q(m_db);
@@ -232,7 +253,7 @@ QSqlQuery ServerConnection::run(const QString& sql, const QVariantList& values, 
         }
         if (values.isEmpty() && !preparable.contains(firstWord(sql))) {
             // Only queries and changes can be prepared; other statements go as plain text.
-            if (!q.exec(sql))
+            if (!watched([&] { return q.exec(sql); }))
                 throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(q.lastError())));
             return q;
         }
@@ -240,7 +261,7 @@ QSqlQuery ServerConnection::run(const QString& sql, const QVariantList& values, 
     if (!q.prepare(sql))
         throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(q.lastError())));
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec())
+    if (!watched([&] { return q.exec(); }))
         throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(q.lastError())));
     return q;
 }
@@ -258,7 +279,7 @@ QSqlQuery ServerConnection::prepare(const QString& sql)
 void ServerConnection::runPrepared(QSqlQuery& query, const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i) query.bindValue(i, values[i]);
-    if (!query.exec())
+    if (!watched([&] { return query.exec(); }))
         throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(errorText(query.lastError())));
 }
 

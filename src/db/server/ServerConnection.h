@@ -11,11 +11,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class QSqlField;
 
 namespace qb {
+
+class StatementInterrupt;
 
 class ServerConnection {
 public:
@@ -58,6 +62,21 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
+    // What stops this connection's statements while the server runs them
+    // (StatementInterrupt.h): `flag`, set from any thread (TQuery::Cancel), and the handler
+    // `poll` points at (read at every call; it may be empty), asked on the calling thread.
+    // Both must outlive the connection. The process-wide cancel (cancelAllStatements) stops
+    // every connection's statements, with or without a watch.
+    void setStatementWatch(const std::atomic<bool>* flag, const std::function<bool()>* poll);
+    // Runs a call that blocks on the server (exec, the next row of a long result) under the
+    // watch and answers what it answers; EDBEngineError serverStatementCancelledText() when
+    // a stop was asked and the call failed. `poll` false leaves the handler out (rows
+    // fetched one by one: the flags still stop them). run() and runPrepared() use it.
+    bool watched(const std::function<bool()>& call, bool poll = true);
+    // True when the last watched call was stopped by a cancel (the server's transaction
+    // may then be unusable: PostgreSQL refuses everything until it is rolled back).
+    bool lastCancelled() const { return m_cancelled; }
+
     // Type of a column from its Qt SQL description (result columns, table columns).
     FieldDef fieldFrom(const QSqlField& f) const;
     // Type from a declared SQL type text such as "VARCHAR(40)" or "NUMERIC(12,2)".
@@ -71,6 +90,10 @@ private:
     AliasDef m_alias;
     QString m_name;
     QSqlDatabase m_db;
+    std::unique_ptr<StatementInterrupt> m_interrupt;
+    const std::atomic<bool>* m_stopFlag = nullptr;
+    const std::function<bool()>* m_poll = nullptr;
+    bool m_cancelled = false;
 };
 
 } // namespace qb

@@ -29,8 +29,9 @@ ServerRows::ServerRows(ServerConnection& conn, const QString& sql) : m_conn(conn
     if (!readThrough) {
         try {
             QSqlQuery c = conn.run(QStringLiteral("SELECT COUNT(*) FROM (%1) qb_count").arg(text));
-            if (c.next()) m_count = c.value(0).toLongLong();
+            if (conn.watched([&c] { return c.next(); })) m_count = c.value(0).toLongLong();
         } catch (const EDBEngineError&) {
+            if (conn.lastCancelled()) throw;
             m_count = -1; // counted by fetching everything when asked
         }
     }
@@ -55,7 +56,9 @@ ServerRows::ServerRows(ServerConnection& conn, const QString& sql) : m_conn(conn
 bool ServerRows::fetchOne()
 {
     if (m_done) return false;
-    if (!m_query.next()) {
+    // The first row may take the server's whole work (Firebird computes as it fetches): the
+    // progress handler is asked meanwhile; later rows are stopped by the cancel flags only.
+    if (!m_conn.watched([this] { return m_query.next(); }, m_rows.empty())) {
         m_done = true;
         if (m_query.lastError().isValid())
             throw EDBEngineError(QStringLiteral("Error SQL: %1").arg(m_query.lastError().text()));

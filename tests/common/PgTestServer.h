@@ -1,4 +1,4 @@
-// A throw-away PostgreSQL server for a query test: started on a free port in a folder of its
+// A throw-away PostgreSQL server for a test: started on a free port in a folder of its
 // own by tests/support/pg-test-server.sh (a server left by an earlier run that died is
 // stopped first), written as alias PG into an aliases file the session reads; stopped and
 // removed when the object goes.
