@@ -86,8 +86,9 @@ qint64 TTable::ChangeRecords(const RecordBatch& batch)
             if (!failed.isEmpty())
                 problem += QStringLiteral("\nNo se pudo restaurar %1 después del error").arg(failed.join(QStringLiteral(", ")));
         }
-        // The driver's cached rows and keys follow what is stored again.
-        reopenAfterFailedChange(problem);
+        // The driver's cached rows and keys follow what is stored again (a view's driver drops
+        // them itself at the rollback and keeps its record numbers, so the cursor stays put).
+        if (!(transaction && m_view)) reopenAfterFailedChange(problem);
         rebuildOrder();
         const qint64 row = back == kNoBookmark || !m_driver ? -1 : internalRowOfBookmark(back);
         if (row >= 0) setCurrentRow(row); else resetCursor();

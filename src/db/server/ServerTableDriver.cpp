@@ -553,6 +553,7 @@ void ServerTableDriver::afterKeyChange(qint64 id, const RecordValues& values, co
     bool keyChanged = false;
     for (int k = 0; k < m_keyFields.size(); ++k) keyChanged |= isWritten(m_keyFields[k]);
     if (keyChanged) {
+        if (m_inTransaction) m_keyJournal.emplace_back(id, key);
         m_idOfKey.remove(keyText(key));
         for (int k = 0; k < m_keyFields.size() && k < key.size(); ++k)
             if (isWritten(m_keyFields[k])) key[k] = values[m_keyFields[k]];
@@ -628,6 +629,7 @@ void ServerTableDriver::deleteRecord(qint64 phys)
     checkWritable();
     if (phys < 0 || phys >= physicalCount() || m_keyOfId[size_t(phys)].isEmpty()) throw EDBEngineError(QStringLiteral("Registro fuera de rango"));
     query(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_quoted, keyCondition(1)), keyValues(phys));
+    if (m_inTransaction) m_keyJournal.emplace_back(phys, m_keyOfId[size_t(phys)]);
     m_idOfKey.remove(keyText(m_keyOfId[size_t(phys)]));
     m_keyOfId[size_t(phys)].clear();
     m_values.remove(phys);
@@ -650,14 +652,28 @@ bool ServerTableDriver::beginTransaction()
 {
     checkWritable();
     m_conn->beginTransaction();
+    m_inTransaction = true;
+    m_keyJournal.clear();
     return true;
 }
 
-void ServerTableDriver::commitTransaction() { m_conn->commit(); }
+void ServerTableDriver::commitTransaction()
+{
+    m_conn->commit();
+    m_inTransaction = false;
+    m_keyJournal.clear();
+}
 
 void ServerTableDriver::rollbackTransaction()
 {
     m_conn->rollback();
+    m_inTransaction = false;
+    for (auto it = m_keyJournal.rbegin(); it != m_keyJournal.rend(); ++it) {
+        m_idOfKey.remove(keyText(m_keyOfId[size_t(it->first)]));
+        m_keyOfId[size_t(it->first)] = it->second;
+        m_idOfKey.insert(keyText(it->second), it->first);
+    }
+    m_keyJournal.clear();
     forgetPages();
     m_values.clear();
     m_countStale = true;

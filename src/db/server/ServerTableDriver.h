@@ -134,6 +134,10 @@ private:
     mutable QHash<qint64, qint64> m_rowOfId;       // view rows of the records in cached pages
     mutable ReadStats m_stats;
 
+    // Keys changed inside a transaction (record number, key before), put back by a rollback.
+    bool m_inTransaction = false;
+    std::vector<std::pair<qint64, RecordValues>> m_keyJournal;
+
     std::unique_ptr<QSqlQuery> m_fieldsUpdate; // prepared by updateFields for m_fieldsUpdated
     std::vector<bool> m_fieldsUpdated;
 };
