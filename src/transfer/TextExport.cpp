@@ -105,33 +105,31 @@ bool writeAll(TDataSet& dataSet, const TextExportOptions& options, const std::ve
         for (const ExportColumn& c : columns) names << c.listed;
         if (!writeLine(QLatin1Char('[') + names.join(separator) + QLatin1Char(']') + crlf, 0)) return false;
     }
-    // The records through the byte-level scan, each line built in UTF-8 bytes.
+    // The records through the byte-level scan, each line built in UTF-8 bytes at the end of
+    // the file's buffer and turned into Windows-1252 there.
     std::vector<int> indexes;
     for (const ExportColumn& c : columns) indexes.push_back(c.index);
     RecordScan scan(dataSet, indexes);
     const TextExportLine placer(options.separator, options.plain, options.lineBreak, locale);
-    std::string line;
-    std::string bytes;
+    std::vector<TextExportLine::Column> forms;
+    for (const FieldDef& def : defs) forms.push_back(placer.column(def));
+    const size_t count = columns.size();
     qint64 rows = 0;
     while (scan.next()) {
-        line.clear();
-        for (size_t i = 0; i < columns.size(); ++i) {
+        std::string& line = file.buffer();
+        const size_t start = line.size();
+        for (size_t i = 0; i < count; ++i) {
             if (i) placer.appendSeparator(line);
-            placer.appendValue(line, scan.value(int(i)), defs[int(i)]);
+            placer.appendValue(line, scan.value(int(i)), defs[qsizetype(i)], forms[i]);
         }
-        line += "\r\n";
+        line.append("\r\n", 2);
         ++rows;
-        if (utf8) {
-            file.write(line.data(), qsizetype(line.size()));
-        } else {
-            bytes.clear();
-            if (!appendWindows1252(bytes, line.data(), line.size())) {
-                if (options.encoding == ExportEncoding::Automatic) return false;
-                throw TransferError(QStringLiteral("El registro %1 tiene caracteres que no existen en Windows-1252; "
-                                                   "exporte en UTF-8. No se ha escrito el archivo.").arg(rows));
-            }
-            file.write(bytes.data(), qsizetype(bytes.size()));
+        if (!utf8 && !toWindows1252(line, start)) {
+            if (options.encoding == ExportEncoding::Automatic) return false;
+            throw TransferError(QStringLiteral("El registro %1 tiene caracteres que no existen en Windows-1252; "
+                                               "exporte en UTF-8. No se ha escrito el archivo.").arg(rows));
         }
+        file.filled();
         result.records = rows;
         if (rows % 1000 == 0) {
             observer.progress(rows);

@@ -15,8 +15,6 @@
 
 namespace qb::transfer {
 
-static constexpr qsizetype kBufferBytes = 1 << 20;
-
 TextExportFile::TextExportFile(const QString& target) : m_target(target)
 {
     const QFileInfo info(target);
@@ -29,7 +27,7 @@ TextExportFile::TextExportFile(const QString& target) : m_target(target)
         throw TransferError(QStringLiteral("No se puede crear el archivo %1: %2")
                                 .arg(QDir::toNativeSeparators(target), fileErrorText(errno)));
     m_tempPath = QFile::decodeName(pattern);
-    m_buffer.reserve(kBufferBytes);
+    m_buffer.reserve(size_t(kBufferBytes) + (64 << 10));
 }
 
 TextExportFile::~TextExportFile()
@@ -46,8 +44,8 @@ void TextExportFile::fail(int err)
 
 void TextExportFile::flush()
 {
-    const char* p = m_buffer.constData();
-    qsizetype left = m_buffer.size();
+    const char* p = m_buffer.data();
+    qsizetype left = qsizetype(m_buffer.size());
     while (left > 0) {
         const ssize_t n = ::write(m_fd, p, size_t(left));
         if (n < 0) {
@@ -62,14 +60,13 @@ void TextExportFile::flush()
 
 void TextExportFile::write(const QByteArray& bytes)
 {
-    m_buffer.append(bytes);
-    if (m_buffer.size() >= kBufferBytes) flush();
+    write(bytes.constData(), bytes.size());
 }
 
 void TextExportFile::write(const char* data, qsizetype size)
 {
-    m_buffer.append(data, size);
-    if (m_buffer.size() >= kBufferBytes) flush();
+    m_buffer.append(data, size_t(size));
+    filled();
 }
 
 void TextExportFile::restart()

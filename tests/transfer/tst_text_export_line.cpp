@@ -7,7 +7,9 @@
 #include "util/Windows1252.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
 
 using namespace qb;
 using namespace qb::transfer;
@@ -28,6 +30,9 @@ private slots:
             {"negative exact half", -2.5, ftCurrency, 0},
             {"near half below", 1.005, ftFloat, 2},
             {"negative zero", -0.0, ftFloat, 2},
+            {"zero with decimals", 0.0, ftFloat, 2},
+            {"zero, shortest", 0.0, ftFloat, 0},
+            {"below one", 0.05, ftFloat, 2},
             {"negative rounding to zero", -0.001, ftFloat, 2},
             {"shortest", 0.1 + 0.2, ftFloat, 0},
             {"shortest large", 1e22, ftFloat, 0},
@@ -62,7 +67,7 @@ private slots:
         ScanValue scanned;
         scanned.setVariant(value);
         for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::English, QLocale::UnitedStates)}) {
-            for (const QChar separator : {QLatin1Char('|'), QLatin1Char(',')}) {
+            for (const QChar separator : {QLatin1Char('|'), QLatin1Char(','), QLatin1Char('/'), QLatin1Char('-')}) {
                 for (const bool plain : {false, true}) {
                     const QString text = exportValueText(value, def, locale);
                     const QString expected = plain ? plainExportValue(text, separator, QStringLiteral("\\n"))
@@ -73,6 +78,34 @@ private slots:
                     QCOMPARE(QString::fromStdString(got), expected);
                 }
             }
+        }
+    }
+
+    // Many numbers of every size and place count, as a table's values would be: the digits
+    // worked out in integers must be QLocale's (exact halves included, which go to QLocale).
+    void numbersAsQLocaleWritesThem()
+    {
+        QRandomGenerator random(20261217);
+        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+        const TextExportLine line(QLatin1Char('|'), false, QStringLiteral("\\n"), spanish);
+        for (int n = 0; n < 60000; ++n) {
+            const int decimals = n % 8;
+            double value;
+            switch (n % 4) {
+            case 0: value = double(qint64(random.generate64() % 2000000001) - 1000000000) / std::pow(10.0, random.bounded(9)); break;
+            case 1: value = (random.generateDouble() - 0.5) * std::pow(10.0, random.bounded(-8, 20)); break;
+            case 2: value = double(qint64(random.bounded(200001)) - 100000) / 8.0 / std::pow(10.0, decimals); break;   // halves
+            default: value = std::ldexp(double(random.generate64() >> 11), random.bounded(-140, 20)); break;
+            }
+            const FieldDef def{QStringLiteral("F"), ftFloat, 20, decimals, false, {}};
+            ScanValue scanned;
+            scanned.setVariant(value);
+            std::string got;
+            line.appendValue(got, scanned, def);
+            const QString expected = exportValueText(value, def, spanish);
+            if (QString::fromStdString(got) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 at %2 places: %3, not %4")
+                                     .arg(value, 0, 'g', 17).arg(decimals).arg(QString::fromStdString(got), expected)));
         }
     }
 
