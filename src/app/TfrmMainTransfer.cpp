@@ -55,7 +55,9 @@ void TfrmMain::tableMoveCommand(QAction* command)
     const bool saving = command == mnuTableExport || toDatabase;
     if (toDatabase) {
         if (!m_openDBTable) m_openDBTable = TfrmOpenDBTable::forSession(this);
-        if (!m_openDBTable->Execute(QString()) || m_openDBTable->TableName().trimmed().isEmpty()) return;
+        if (!m_openDBTable->Execute(QString(), TfrmOpenDBTable::Purpose::Export) ||
+            m_openDBTable->TableName().trimmed().isEmpty())
+            return;
     } else if (!(saving ? dialogs().saveFile(this, request) : dialogs().openFile(this, request))) {
         return;
     }

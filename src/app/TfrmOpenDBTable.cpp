@@ -114,8 +114,11 @@ bool TfrmOpenDBTable::prepare(const QString& alias)
     return false;
 }
 
-bool TfrmOpenDBTable::Execute(const QString& alias)
+bool TfrmOpenDBTable::Execute(const QString& alias, Purpose purpose)
 {
+    const bool exporting = purpose == Purpose::Export;
+    setWindowTitle(exporting ? QStringLiteral("Exportar a Base de Datos") : QStringLiteral("Cargar Tabla"));
+    btnOk->setText(exporting ? QStringLiteral("&Exportar") : QStringLiteral("&Abrir"));
     if (!prepare(alias)) return false;
     m_tableResult.clear();
     exec();

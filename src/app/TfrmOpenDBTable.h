@@ -1,4 +1,5 @@
-// The open-from-alias dialog "Cargar Tabla": an alias chosen from the configured database
+// The open-from-alias dialog "Cargar Tabla" ("Exportar a Base de Datos" when it chooses
+// the table an export goes to): an alias chosen from the configured database
 // aliases, a table chosen from the alias's tables or typed. The alias catalogue comes from
 // the engine's session through the two callbacks; until the engine offers aliases the main
 // window keeps the commands that use this dialog disabled.
@@ -32,9 +33,13 @@ public:
     // CLIENTES.DB, CLIENTES.TXT), so every entry names one file.
     static QStringList ListedTableNames(const QStringList& fileNames);
 
+    // What the chosen table is for: the caption and the accepting button say it ("Cargar
+    // Tabla" with "Abrir", "Exportar a Base de Datos" with "Exportar").
+    enum class Purpose { Open, Export };
+
     // Shows the dialog modally; true when a table name was chosen. `alias` is the alias to
     // select first (the main window passes it empty: the first alias).
-    bool Execute(const QString& alias);
+    bool Execute(const QString& alias, Purpose purpose = Purpose::Open);
     QString AliasName() const { return m_aliasResult; }
     QString TableName() const { return m_tableResult; }
 

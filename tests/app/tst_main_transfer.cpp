@@ -161,6 +161,8 @@ private slots:
             QTimer::singleShot(0, m_main.get(), [this, table] {
                 auto* dlg = m_main->findChild<TfrmOpenDBTable*>();
                 QVERIFY(dlg && dlg->isVisible());
+                QCOMPARE(dlg->windowTitle(), QStringLiteral("Exportar a Base de Datos"));
+                QCOMPARE(dlg->btnOk->text(), QStringLiteral("&Exportar"));
                 dlg->cboAliasName->setCurrentText(QStringLiteral("LITE"));
                 dlg->cboAliasNameChange();
                 dlg->edtTableName->setText(table);
@@ -191,6 +193,17 @@ private slots:
         m_dialogs->answerButton(QMessageBox::Yes);
         m_main->mnuTableToDataBase->trigger();
         QCOMPARE(rowsInAlias(), 4);
+
+        // The same dialog opening a table says so again.
+        QStringList shown;
+        QTimer::singleShot(0, m_main.get(), [this, &shown] {
+            auto* dlg = m_main->findChild<TfrmOpenDBTable*>();
+            QVERIFY(dlg && dlg->isVisible());
+            shown << dlg->windowTitle() << dlg->btnOk->text();
+            dlg->btnCancelClick();
+        });
+        m_main->sbtnLoadTableFromDataBaseClick();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Cargar Tabla"), QStringLiteral("&Abrir")}));
     }
 };
 
