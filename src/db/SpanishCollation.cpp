@@ -102,13 +102,32 @@ void appendSpanishKey(std::string& key, QStringView text)
     key.push_back('\0');
 }
 
-int compareSpanishLevel1(const char* a, qsizetype na, const char* b, qsizetype nb)
+namespace {
+
+// Length of the common byte prefix of two texts.
+inline qsizetype commonPrefix(const char* a, const char* b, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i + 8 <= n) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+        i += 8;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// First-level comparison from byte `from`, a code point boundary of both texts, their bytes
+// before it being the same.
+int compareLevel1From(const char* a, qsizetype na, const char* b, qsizetype nb, qsizetype from)
 {
     const auto& table = smallWeights();
-    auto* pa = reinterpret_cast<const unsigned char*>(a);
-    auto* pb = reinterpret_cast<const unsigned char*>(b);
-    const auto* ea = pa + na;
-    const auto* eb = pb + nb;
+    auto* pa = reinterpret_cast<const unsigned char*>(a) + from;
+    auto* pb = reinterpret_cast<const unsigned char*>(b) + from;
+    const auto* ea = reinterpret_cast<const unsigned char*>(a) + na;
+    const auto* eb = reinterpret_cast<const unsigned char*>(b) + nb;
     while (pa < ea && pb < eb) {
         quint32 wa, wb;
         if (*pa < 0x80 && *pb < 0x80) {
@@ -126,14 +145,34 @@ int compareSpanishLevel1(const char* a, qsizetype na, const char* b, qsizetype n
     return 0;
 }
 
+// A code point boundary at or before `i` in a text whose bytes before `i` are `s`: the start, or
+// just after an ASCII byte (a multi-byte sequence never takes one in, whatever follows it).
+inline qsizetype boundaryBefore(const char* s, qsizetype i)
+{
+    while (i > 0 && static_cast<unsigned char>(s[i - 1]) >= 0x80) --i;
+    return i;
+}
+
+} // namespace
+
+int compareSpanishLevel1(const char* a, qsizetype na, const char* b, qsizetype nb)
+{
+    const qsizetype same = commonPrefix(a, b, std::min(na, nb));
+    return compareLevel1From(a, na, b, nb, boundaryBefore(a, same));
+}
+
 int compareSpanish(const char* a, qsizetype na, const char* b, qsizetype nb)
 {
-    if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0; // the common case when grouping
-    const int c = compareSpanishLevel1(a, na, b, nb);
+    // The shared first bytes weigh the same: the first level starts at the last character
+    // boundary before the first difference (ASCII texts compare from there with the table).
+    const qsizetype n = std::min(na, nb);
+    const qsizetype same = commonPrefix(a, b, n);
+    if (same == n && na == nb) return 0; // the common case when grouping
+    const int c = compareLevel1From(a, na, b, nb, boundaryBefore(a, same));
     if (c != 0) return c;
-    const int m = std::memcmp(a, b, size_t(std::min(na, nb)));
-    if (m != 0) return m < 0 ? -1 : 1;
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+    // Equal at the first level: by their bytes, the first difference deciding, else the shorter first.
+    if (same < n) return static_cast<unsigned char>(a[same]) < static_cast<unsigned char>(b[same]) ? -1 : 1;
+    return na < nb ? -1 : 1;
 }
 
 bool likeSpanish(const char* pattern, qsizetype np, const char* text, qsizetype nt, char32_t escape)

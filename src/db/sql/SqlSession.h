@@ -56,6 +56,9 @@ public:
 
     // `check(arg)` is called every kProgressSteps SQLite steps; non-zero interrupts the statement.
     void watch(int (*check)(void*), void* arg);
+    // Whether the watcher asks to stop the running statement now (for work done outside
+    // SQLite's steps, such as a virtual table ordering its rows).
+    bool cancelRequested() const { return m_check && m_check(m_checkArg) != 0; }
     static constexpr int kProgressSteps = 20000;
 
     // Limits (see the class comment).

@@ -4,6 +4,7 @@
 #include "db/DriverRegistry.h"
 #include "db/EDBEngineError.h"
 #include "db/sql/InterruptedChange.h"
+#include "db/sql/RowOrder.h"
 #include "db/sql/SqlSession.h"
 #include "db/sql/SqlTypes.h"
 #include "db/ValueText.h"
@@ -33,7 +34,9 @@ struct Check {
     unsigned char op;
 };
 
-enum : int { kScan = 0, kRowid = 1, kChecks = 2 };
+// idxNum: kRowid alone, or kScan with the flags kChecks (idxStr before '|' lists the checks)
+// and kOrdered (the rows come in the order idxStr lists after '|').
+enum : int { kScan = 0, kRowid = 1, kChecks = 2, kOrdered = 4 };
 
 struct Cursor : sqlite3_vtab_cursor {
     TableLock lock;                   // shared change lock while the cursor is open
@@ -44,6 +47,11 @@ struct Cursor : sqlite3_vtab_cursor {
     std::vector<QVariant> rhs;
     std::vector<QByteArray> rhsUtf8;  // text right-hand sides in UTF-8
     std::string text;                 // UTF-8 buffer of xColumn and the checks
+    ScanValue scan;                   // xColumn's value when the driver's scan gives it
+    // The ordered plan: the rows in order, and the position in them.
+    bool ordered = false;
+    std::vector<qint64> order;
+    size_t pos = 0;
 };
 
 TableVtab* vtabOf(sqlite3_vtab_cursor* c) { return static_cast<TableVtab*>(c->pVtab); }
@@ -135,15 +143,25 @@ int xBestIndex(sqlite3_vtab* p, sqlite3_index_info* info)
         plan += QByteArray::number(c.iColumn) + ':' + QByteArray::number(c.op) + ';';
         rows /= c.op == SQLITE_INDEX_CONSTRAINT_EQ ? 10.0 : 3.0;
     }
+    // ORDER BY, GROUP BY or DISTINCT on text columns: the cursor gives the rows in their
+    // order (RowOrder), so that SQLite sorts nothing. SQLite lists the terms only when every
+    // one is a column of this table in the column's own collation, ES for text columns.
+    bool ordered = info->nOrderBy > 0;
+    QByteArray order;
+    for (int i = 0; ordered && i < info->nOrderBy; ++i) {
+        const auto& o = info->aOrderBy[i];
+        ordered = o.iColumn >= 0 && o.iColumn < vt->defs.size() && isStringType(vt->defs[o.iColumn].type);
+        order += QByteArray::number(o.iColumn) + ':' + (o.desc ? '1' : '0') + ';';
+    }
     // No index: every plan reads the whole file; checks only spare SQLite the rows they drop.
     info->estimatedCost = n;
     info->estimatedRows = sqlite3_int64(std::max(1.0, rows));
-    if (arg > 0) {
-        info->idxNum = kChecks;
+    info->idxNum = (arg > 0 ? kChecks : kScan) | (ordered ? kOrdered : 0);
+    if (ordered) info->orderByConsumed = 1;
+    if (arg > 0 || ordered) {
+        if (ordered) plan += '|' + order;
         info->idxStr = sqlite3_mprintf("%s", plan.constData());
         info->needToFreeIdxStr = 1;
-    } else {
-        info->idxNum = kScan;
     }
     return SQLITE_OK;
 }
@@ -235,6 +253,28 @@ void skipToVisible(Cursor* cur)
         ++cur->phys;
 }
 
+// The ordered plan: the visible rows that pass the checks, placed in the order of `terms`.
+int orderRows(TableVtab* vt, Cursor* cur, std::vector<OrderTerm> terms)
+{
+    std::vector<int> fields;
+    for (const OrderTerm& t : terms) fields.push_back(t.column);
+    std::vector<ScanValue> values(fields.size());
+    RowOrder order(std::move(terms));
+    TableDriver* d = vt->driver.get();
+    for (qint64 phys = 0; phys < cur->end; ++phys) {
+        // Every 64k records, whether the statement is being cancelled: SQLite takes no step meanwhile.
+        if ((phys & 0xFFFF) == 0xFFFF && vt->session->cancelRequested()) return SQLITE_INTERRUPT;
+        if (d->isDeleted(phys) || !passes(vt, cur, phys)) continue;
+        d->scanRecord(phys, fields.data(), int(fields.size()), values.data());
+        order.add(phys, values.data());
+    }
+    cur->order = order.finish();
+    cur->ordered = true;
+    cur->pos = 0;
+    if (!cur->order.empty()) cur->phys = cur->order[0];
+    return SQLITE_OK;
+}
+
 int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv)
 {
     auto* cur = static_cast<Cursor*>(c);
@@ -242,6 +282,8 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
     cur->checks.clear();
     cur->rhs.clear();
     cur->rhsUtf8.clear();
+    cur->ordered = false;
+    cur->order.clear();
     if (!vt->driver) { // a failed restore left the table closed
         setError(vt, QStringLiteral("la tabla %1 no está abierta").arg(vt->path));
         return SQLITE_ERROR;
@@ -254,8 +296,10 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
         cur->end = ok ? phys + 1 : count;
         return SQLITE_OK;
     }
-    if (idxNum == kChecks && idxStr) {
-        const QList<QByteArray> parts = QByteArray(idxStr).split(';');
+    const QByteArray plan(idxStr);
+    const qsizetype bar = plan.indexOf('|');
+    if ((idxNum & kChecks) && idxStr) {
+        const QList<QByteArray> parts = plan.left(bar).split(';');
         int a = 0;
         for (const QByteArray& part : parts) {
             if (part.isEmpty() || a >= argc) continue;
@@ -280,6 +324,14 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
     }
     cur->phys = 0;
     cur->end = count;
+    if ((idxNum & kOrdered) && bar >= 0) {
+        std::vector<OrderTerm> terms;
+        for (const QByteArray& t : plan.mid(bar + 1).split(';')) {
+            const qsizetype colon = t.indexOf(':');
+            if (colon > 0) terms.push_back({t.left(colon).toInt(), t.mid(colon + 1) == "1"});
+        }
+        return orderRows(vt, cur, std::move(terms));
+    }
     skipToVisible(cur);
     return SQLITE_OK;
 }
@@ -287,6 +339,10 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
 int xNext(sqlite3_vtab_cursor* c)
 {
     auto* cur = static_cast<Cursor*>(c);
+    if (cur->ordered) {
+        if (++cur->pos < cur->order.size()) cur->phys = cur->order[cur->pos];
+        return SQLITE_OK;
+    }
     ++cur->phys;
     skipToVisible(cur);
     return SQLITE_OK;
@@ -295,7 +351,7 @@ int xNext(sqlite3_vtab_cursor* c)
 int xEof(sqlite3_vtab_cursor* c)
 {
     auto* cur = static_cast<Cursor*>(c);
-    return cur->phys >= cur->end;
+    return cur->ordered ? cur->pos >= cur->order.size() : cur->phys >= cur->end;
 }
 
 int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
@@ -305,7 +361,19 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
     if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK; // UPDATE keeps the stored value
     if (col < 0 || col >= vt->defs.size()) { sqlite3_result_null(ctx); return SQLITE_OK; }
     if (vt->dbf) {
-        // Text, dates and numbers go straight from the record to SQLite, without QVariants.
+        // Text, dates and numbers go straight from the record to SQLite, without QVariants;
+        // a number field asks for its number first.
+        auto asNumber = [&] {
+            int whole = 0;
+            double real = 0;
+            switch (vt->dbf->numberValue(cur->phys, col, &whole, &real)) {
+            case 1: sqlite3_result_int(ctx, whole); return true;
+            case 2: sqlite3_result_double(ctx, real); return true;
+            default: return false;
+            }
+        };
+        const bool number = isNumericType(vt->defs[col].type);
+        if (number && asNumber()) return SQLITE_OK;
         const char* text = nullptr;
         qsizetype size = 0;
         if (vt->dbf->utf8Text(cur->phys, col, cur->text, &text, &size)) {
@@ -317,15 +385,20 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int col)
             sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
             return SQLITE_OK;
         }
-        int whole = 0;
-        double real = 0;
-        switch (vt->dbf->numberValue(cur->phys, col, &whole, &real)) {
-        case 1: sqlite3_result_int(ctx, whole); return SQLITE_OK;
-        case 2: sqlite3_result_double(ctx, real); return SQLITE_OK;
-        default: break;
-        }
+        if (!number && asNumber()) return SQLITE_OK;
+        setResult(ctx, vt->driver->value(cur->phys, col), vt->defs[col].type);
+        return SQLITE_OK;
     }
-    setResult(ctx, vt->driver->value(cur->phys, col), vt->defs[col].type);
+    // Other formats hand the value over through their byte-level scan.
+    ScanValue& v = cur->scan;
+    vt->driver->scanRecord(cur->phys, &col, 1, &v);
+    switch (v.kind) {
+    case ScanValue::Null: sqlite3_result_null(ctx); break;
+    case ScanValue::Int: case ScanValue::LargeInt: case ScanValue::Bool: sqlite3_result_int64(ctx, v.i); break;
+    case ScanValue::Real: sqlite3_result_double(ctx, v.d); break;
+    case ScanValue::Text: sqlite3_result_text(ctx, v.data, int(v.size), SQLITE_TRANSIENT); break;
+    default: setResult(ctx, v.toVariant(), vt->defs[col].type); break; // dates, times, bytes
+    }
     return SQLITE_OK;
 }
 
@@ -340,10 +413,14 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     auto* vt = static_cast<TableVtab*>(p);
     try {
         if (!vt->writable || !vt->driver) vt->openDriver(true);
-        QString why;
-        if (!vt->driver->isWritable(&why))
-            throw EDBEngineError(why.isEmpty() ? QStringLiteral("la tabla %1 no se puede modificar").arg(vt->path) : why);
-        vt->beginChange();
+        // The statement's first change checks the table and starts the undo; its later rows
+        // find both done.
+        if (!vt->change.active()) {
+            QString why;
+            if (!vt->driver->isWritable(&why))
+                throw EDBEngineError(why.isEmpty() ? QStringLiteral("la tabla %1 no se puede modificar").arg(vt->path) : why);
+            vt->beginChange();
+        }
         TableDriver* d = vt->driver.get();
         if (argc == 1) {
             const qint64 orig = sqlite3_value_int64(argv[0]) - 1;
@@ -358,9 +435,11 @@ int xUpdate(sqlite3_vtab* p, int argc, sqlite3_value** argv, sqlite3_int64* rowi
         if (insert && sqlite3_value_type(argv[1]) != SQLITE_NULL)
             throw EDBEngineError(QStringLiteral("no se puede indicar el número de registro (rowid) al insertar"));
         const int n = int(vt->defs.size());
-        RecordValues values(n);
+        RecordValues& values = vt->rowValues;
+        values.fill(QVariant(), n);
         // dBASE updates write only the fields the statement sets; others read the record first.
-        std::vector<bool> changed(vt->dbf && !insert ? size_t(n) : 0, false);
+        std::vector<bool>& changed = vt->rowChanged;
+        changed.assign(vt->dbf && !insert ? size_t(n) : 0, false);
         qint64 phys = -1;
         if (!insert) {
             phys = vt->currentPhys(sqlite3_value_int64(argv[0]) - 1);

@@ -43,6 +43,8 @@ struct TableVtab : sqlite3_vtab {
     // State of the writing statement in progress.
     ChangeUndo change;                          // active once the statement has begun to change the table
     std::vector<qint64> deletedPhys;            // sorted; for drivers that remove slots
+    RecordValues rowValues;                     // xUpdate's buffers, kept from row to row
+    std::vector<bool> rowChanged;
 
     void openDriver(bool forWriting);
     // Opens the driver again when the file changed since it was opened (another process).
