@@ -133,6 +133,40 @@ private slots:
         QCOMPARE(raw.back(), '\x1A');
     }
 
+    // A record change keeps the count and dates the header today, also when the header has an
+    // older day; later changes of the same day find the date there.
+    void updateDatesTheHeader()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.dbf"));
+        {
+            DbfDriver d;
+            d.create(path, {def("A", ftString, 5)});
+            d.appendRecord({QStringLiteral("abc")});
+            d.appendRecord({QStringLiteral("def")});
+        }
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(1));
+            QCOMPARE(f.write("\x5A\x01\x02", 3), 3); // 1990-01-02
+        }
+        DbfDriver d;
+        d.open(path, false);
+        d.updateRecord(0, {QStringLiteral("xyz")});
+        d.updateRecord(1, {QStringLiteral("uvw")});
+        d.close();
+        const QByteArray raw = readAll(path);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(int(uchar(raw[1])), today.year() - 1900);
+        QCOMPARE(int(uchar(raw[2])), today.month());
+        QCOMPARE(int(uchar(raw[3])), today.day());
+        QCOMPARE(raw.mid(4, 4), QByteArray("\x02\0\0\0", 4));
+        d.open(path, true);
+        QCOMPARE(d.value(0, 0).toString(), QStringLiteral("xyz"));
+        QCOMPARE(d.value(1, 0).toString(), QStringLiteral("uvw"));
+    }
+
     void createWithoutMemoAndNonAsciiCodePage()
     {
         QTemporaryDir dir;

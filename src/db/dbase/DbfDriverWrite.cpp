@@ -582,6 +582,10 @@ void DbfDriver::writeHeaderCount(qint64 count)
 {
     char h[7];
     headerDate(h);
+    // A change that keeps the count writes only the date: nothing when the header has it
+    // already (every change after the first of the day), instead of once per record.
+    if (count < 0 && m_file.size() > 3 && std::memcmp(m_file.data() + 1, h, 3) == 0)
+        return;
     putLe32(h + 3, quint32(count));
     QString err;
     if (!m_file.write(1, h, count >= 0 ? 7 : 3, &err))
