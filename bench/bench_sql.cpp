@@ -1,7 +1,9 @@
 // SQL benchmark: the same statements on BENCH.DBF through TQuery (SQLite virtual tables
 // over the dBASE driver) and on the same rows in a native SQLite table, in one run; prints
-// both times and their ratio (goal: within 1.5x of native). Usage:
-//   bench_sql [--records N] [--dir DIR] [--keep]
+// both times and their ratio (goal: within 1.5x of native), in elapsed time and in the
+// process's processor time (less swayed by a busy machine). Usage:
+//   bench_sql [--records N] [--dir DIR] [--keep] [--only TEXT]
+// --only runs the statements whose name holds TEXT.
 #include "BenchTable.h"
 #include "db/EDBEngineError.h"
 #include "db/TQuery.h"
@@ -11,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace qb;
@@ -88,11 +91,13 @@ int main(int argc, char** argv)
     qint64 n = 1000000;
     QString dir;
     bool keep = false;
+    QString only;
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == QLatin1String("--records") && i + 1 < a.size()) n = a[++i].toLongLong();
         else if (a[i] == QLatin1String("--dir") && i + 1 < a.size()) dir = a[++i];
         else if (a[i] == QLatin1String("--keep")) keep = true;
+        else if (a[i] == QLatin1String("--only") && i + 1 < a.size()) only = a[++i];
     }
     QTemporaryDir tmp;
     if (dir.isEmpty()) dir = tmp.path();
@@ -124,16 +129,22 @@ int main(int argc, char** argv)
              "UPDATE BENCH SET SALDO = SALDO + 1 WHERE CODIGO % 10 = 0",
              "UPDATE BENCH.DBF SET SALDO = SALDO + 1 WHERE CODIGO % 10 = 0", -1},
         };
-        std::printf("%-36s %12s %12s %8s   (%lld records)\n", "statement", "native ms", "TQuery ms", "ratio", static_cast<long long>(n));
+        std::printf("%-36s %10s %10s %7s %10s %10s %7s   (%lld records)\n", "statement", "native ms", "TQuery ms", "ratio",
+                    "cpu nat", "cpu TQ", "ratio", static_cast<long long>(n));
+        auto cpuMs = [] { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; };
         for (const Step& s : steps) {
+            if (!only.isEmpty() && !QString::fromLatin1(s.name).contains(only)) continue;
             QElapsedTimer t;
             t.start();
+            double cpu = cpuMs();
             const QString nativeFirst = runNative(db, s.native, s.rows);
-            const double native = t.nsecsElapsed() / 1e6;
+            const double native = t.nsecsElapsed() / 1e6, nativeCpu = cpuMs() - cpu;
             t.restart();
+            cpu = cpuMs();
             const QString queryFirst = runQuery(dir, QString::fromLatin1(s.query), s.rows);
-            const double query = t.nsecsElapsed() / 1e6;
-            std::printf("%-36s %12.1f %12.1f %7.2fx%s\n", s.name, native, query, query / native,
+            const double query = t.nsecsElapsed() / 1e6, queryCpu = cpuMs() - cpu;
+            std::printf("%-36s %10.1f %10.1f %6.2fx %10.1f %10.1f %6.2fx%s\n", s.name, native, query, query / native, nativeCpu,
+                        queryCpu, queryCpu / nativeCpu,
                         nativeFirst == queryFirst ? "" : qPrintable(QStringLiteral("   (answers differ: %1 / %2)").arg(nativeFirst, queryFirst)));
             std::fflush(stdout);
         }
