@@ -147,7 +147,10 @@ qint64 QueryBatch::exec(const QString& statement, const QVariantList& values)
                 p.serverReady = true;
             } else {
                 for (int i = 0; i < values.size(); ++i) p.query.bindValue(i, values[i]);
-                if (!m_server->watched([&p] { return p.query.exec(); })) throw EDBEngineError(serverError(p.query));
+                // Runs of a kept statement are many and short (an import's lines): the cancel
+                // flags stop them, the progress handler is left to the caller between runs
+                // (handing each run to the connection's worker would cost more than the run).
+                if (!m_server->watched([&p] { return p.query.exec(); }, false)) throw EDBEngineError(serverError(p.query));
             }
         } catch (const EDBEngineError&) {
             // A cancelled statement ends the transaction, as on a folder: the server's is

@@ -228,8 +228,8 @@ void TestServerCancel::cliSignalStopsTheServer()
     bool running = false;
     while (!running && waited.elapsed() < 30000 && cli.state() == QProcess::Running) {
         QTest::qWait(50);
-        running = select(QStringLiteral("PG"), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE "
-                                                               "'UPDATE CUENTAS%'")) == QLatin1String("1");
+        running = select(QStringLiteral("PG"), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"))
+                  == QLatin1String("1");
     }
     QVERIFY2(running, "the statement never reached the server");
     QElapsedTimer stop;
