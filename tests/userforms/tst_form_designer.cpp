@@ -22,18 +22,21 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGraphicsView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <algorithm>
 #include <functional>
 
 using namespace qb;
@@ -157,6 +160,8 @@ private slots:
     void savedFileReloadsAlike();
     void snapping_data();
     void snapping();
+    void gridDots_data();
+    void gridDots();
     void gridDialogAsksAgainForBadValues();
     void keysActOnlyWithThePageFocused();
     void unsavedChangesAsk_data();
@@ -500,6 +505,65 @@ void TestFormDesigner::snapping()
     Page{*d}.drag(from, to, ctrl ? Qt::ControlModifier : Qt::NoModifier);
     QCOMPARE(d->form().itemCount(), 1);
     QCOMPARE(geometry(d->form().item(1)), cells);
+}
+
+void TestFormDesigner::gridDots_data()
+{
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<double>("gridX");
+    QTest::addColumn<double>("gridY");
+    QTest::addColumn<int>("stepX");  // page pixels at 96 dpi; below 3 no dots
+    QTest::addColumn<int>("stepY");
+    QTest::newRow("100 %, 5 mm") << "100 %" << 5.0 << 5.0 << 19 << 19;
+    QTest::newRow("100 %, 2 x 4.25 mm") << "100 %" << 2.0 << 4.25 << 8 << 16;
+    QTest::newRow("30 %, 5 mm") << "30 %" << 5.0 << 5.0 << 6 << 6;
+    QTest::newRow("20 %, 5 mm") << "20 %" << 5.0 << 5.0 << 4 << 4;
+    QTest::newRow("10 %, 5 mm: steps of 2, no dots") << "10 %" << 5.0 << 5.0 << 2 << 2;
+}
+
+// "Ver Grilla": one pure red pixel at every grid point inside the page and nothing else red,
+// whatever the zoom (grabs under QB_SCREENSHOT_DIR as form-designer-grid-<zoom>.png).
+void TestFormDesigner::gridDots()
+{
+    QFETCH(QString, zoom);
+    QFETCH(double, gridX);
+    QFETCH(double, gridY);
+    QFETCH(int, stepX);
+    QFETCH(int, stepY);
+    ScriptedDialogService seam;
+    TableSession session;
+    auto d = designer(session);
+    answerInputBox({QString::number(gridX, 'f', 2), QString::number(gridY, 'f', 2)});
+    d->GridSizeClick();
+    d->cboPreviewSize->setCurrentText(zoom);
+    d->mnuShowGrid->trigger();
+    QVERIFY(d->mnuShowGrid->isChecked());
+    QCOMPARE(d->steps().x, stepX);
+    QCOMPARE(d->steps().y, stepY);
+    QApplication::processEvents();
+    screenshot(*d, QStringLiteral("form-designer-grid-%1-%2x%3.png").arg(zoom.chopped(2)).arg(stepX).arg(stepY));
+
+    const QImage shot = d->pgPage->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = d->pgPage->mapFromScene(QPointF(0, 0));
+    const int width = qRound(90 * 10 * d->kx()), height = qRound(60 * 10 * d->kx());
+    QVERIFY2(origin.x() + width <= shot.width() && origin.y() + height <= shot.height(), "page not all in view");
+    QSet<quint64> expected;
+    if (stepX >= 3 && stepY >= 3)
+        for (int x = stepX; x < width; x += stepX)
+            for (int y = stepY; y < height; y += stepY) expected.insert(quint64(origin.x() + x) << 32 | quint64(origin.y() + y));
+    QSet<quint64> red;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 0, 0)) red.insert(quint64(x) << 32 | quint64(y));
+    QVERIFY(!red.isEmpty() || expected.isEmpty());
+    const QSet<quint64> missing = expected - red, extra = red - expected;
+    auto first = [](const QSet<quint64>& s) {
+        if (s.isEmpty()) return QString();
+        const quint64 v = *std::min_element(s.begin(), s.end());
+        return QStringLiteral("(%1, %2)").arg(v >> 32).arg(v & 0xffffffffu);
+    };
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 grid points not red, first %2").arg(missing.size()).arg(first(missing))));
+    QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("%1 red pixels off the grid, first %2").arg(extra.size()).arg(first(extra))));
 }
 
 void TestFormDesigner::gridDialogAsksAgainForBadValues()

@@ -1,7 +1,8 @@
 // Printing user forms to PDF: copies placed row by row over as many sheets as the records
 // need (read back per page with pdftotext), a field placed at margin + copy origin + cell
 // (pdftotext -bbox), the refusals and questions before a job, a failing record that leaves
-// no half PDF and keeps the old file, and the options window.
+// no half PDF and keeps the old file, a long job whose table pages do not pile up in the
+// process, and the options window.
 #include "db/EDBEngineError.h"
 #include "db/TDataSet.h"
 #include "db/TTable.h"
@@ -105,6 +106,26 @@ private:
     qint64 m_rows, m_failAt;
 };
 
+// Kilobytes of the mappings of files named `fileName` resident in this process (the "Rss:"
+// lines of /proc/self/smaps).
+qint64 mappedResidentKb(const QString& fileName)
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray suffix = '/' + QFile::encodeName(fileName);
+    qint64 kb = 0;
+    bool inside = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        // A mapping's first line starts with its address range, its fields with "Name:".
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (!first.endsWith(':'))
+            inside = line.trimmed().endsWith(suffix);
+        else if (inside && first == "Rss:")
+            kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return kb;
+}
+
 } // namespace
 
 class TestFormPrinting : public QObject {
@@ -118,6 +139,7 @@ private slots:
     void checksBeforeTheJob_data();
     void checksBeforeTheJob();
     void failingRecordLeavesNoHalfPdf();
+    void longJobGivesTablePagesBack();
     void optionsWindow();
     void formsCommand_data();
     void formsCommand();
@@ -321,6 +343,51 @@ void TestFormPrinting::failingRecordLeavesNoHalfPdf()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copias.pdf"});
     QCOMPARE(printer.outputFileName(), pdf);
     QVERIFY(!data.ControlsDisabled());
+}
+
+// 4,000 records of 2,001 bytes (an 8 MB table file) printed 2 x 4 a sheet: every record is
+// printed, also around the points where the job gives the pages read so far back, and at the
+// end no more than about 2 MB of the table's mapping is resident (the whole file without that).
+void TestFormPrinting::longJobGivesTablePagesBack()
+{
+    constexpr int kRecords = 4000;
+    TTable t;
+    t.setDatabaseName(m_dir.path());
+    t.setTableName(QStringLiteral("ANCHA.DBF"));
+    QVector<FieldDef> fields;
+    for (int i = 0; i < 8; ++i) fields.append({QStringLiteral("CAMPO%1").arg(i), ftString, 250, 0, false, {}});
+    fields[0].name = QStringLiteral("NOMBRE");
+    t.CreateTable(fields);
+    t.Open();
+    t.BeginChangeRun();
+    for (int i = 1; i <= kRecords; ++i) {
+        t.Append();
+        t.setFieldValue(0, QStringLiteral("W%1").arg(i));
+        t.setFieldValue(7, QStringLiteral("fin"));
+        t.Post();
+    }
+    t.EndChangeRun();
+    t.Close();
+
+    openTable(t, QStringLiteral("ANCHA.DBF"));
+    const QString pdf = m_dir.filePath(QStringLiteral("ancha.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPdf(printer, pdf);
+    FormPrintOptions o;
+    o.testOnly = false;
+    o.across = 2;
+    o.down = 4;
+    FormPictures pictures;
+    QCOMPARE(printFormCopies(nameForm(), &t, printer, o, pictures), kRecords / 8);
+    const qint64 resident = mappedResidentKb(QStringLiteral("ANCHA.DBF"));
+    QVERIFY2(resident >= 0 && resident < 3 * 1024, qPrintable(QStringLiteral("%1 kB resident").arg(resident)));
+    QCOMPARE(pdfPages(pdf), kRecords / 8);
+    // Records 1017-1032 around the first give-back, and the last sheet.
+    for (int page : {128, 129, kRecords / 8}) {
+        const QString text = run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+        for (int r = (page - 1) * 8 + 1; r <= page * 8; ++r)
+            QVERIFY2(text.contains(QStringLiteral("W%1\n").arg(r)), qPrintable(QStringLiteral("W%1 on page %2").arg(r).arg(page)));
+    }
 }
 
 void TestFormPrinting::optionsWindow()
