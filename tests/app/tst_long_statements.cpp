@@ -282,14 +282,14 @@ void TestLongStatements::openingAServerTableStopped_data()
     QTest::newRow("close") << "close";
 }
 
-// Opening a table of a server alias reads its keys (and builds its order) under the same
-// run as a statement: Esc, the button or closing the window stop the read, and the table
-// that was open stays as it was.
+// Opening a table of a server alias that has no primary key lists its rows (it cannot be read
+// in windows by key) under the same run as a statement: Esc, the button or closing the window
+// stop the read, and the table that was open stays as it was.
 void TestLongStatements::openingAServerTableStopped()
 {
     QFETCH(QString, how);
     const bool closing = how == QLatin1String("close");
-    makeLiteAlias(m_home->path(), {QStringLiteral("CREATE TABLE BIG (K INTEGER PRIMARY KEY, N TEXT)"),
+    makeLiteAlias(m_home->path(), {QStringLiteral("CREATE TABLE BIG (K INTEGER, N TEXT)"),
                                    QStringLiteral("INSERT INTO BIG WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
                                                   "x + 1 FROM c WHERE x < 50000) SELECT x, 'n' || x FROM c")});
     const auto forgetAliases = qScopeGuard([] { Session().setAliasFile(QString()); });
