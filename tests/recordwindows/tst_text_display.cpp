@@ -157,6 +157,7 @@ private slots:
         QPrinter& printer = programPrinter();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString());
+        printer.setPageLayout(PageSetup::defaultLayout()); // the machine's own paper differs
         const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
         seam.answerSaveFile(pdf);
         TfrmTextDisplay w;
@@ -173,12 +174,19 @@ private slots:
         QVERIFY(info.waitForFinished());
         const QString out = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Title:\\s+Liquidación Detallada - \\d"))), qPrintable(out));
-        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(out));
-
-        // The wrapped line keeps all 200 letters, none off the page.
+        // Every line printed: as many pages as the layout of the text on that paper (more than one).
         const QList<Page> pages = LayoutTextPages(lines.join(QLatin1Char('\n')),
                                                   PageSetup::fromLayout(PageSetup::defaultLayout(), false),
                                                   TextPrintFont());
+        QVERIFY(pages.size() >= 2);
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages.size()))), qPrintable(out));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("Línea 0")) && printed.contains(QStringLiteral("Línea 119")), qPrintable(printed.left(200)));
+
+        // The wrapped line keeps all 200 letters, none off the page.
         const QStringList first = pages.at(0).texts();
         const qsizetype next = first.indexOf(QStringLiteral("Línea 0"));
         QVERIFY(next > 2);
