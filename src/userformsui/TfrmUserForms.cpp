@@ -92,6 +92,9 @@ TfrmUserForms::TfrmUserForms(TableSession& session, IniFile* settings, QWidget* 
 
 TfrmUserForms::~TfrmUserForms()
 {
+    // The undo stack goes with the window's children, after this object is no longer a
+    // TfrmUserForms: its last signals must not reach it.
+    m_undo->disconnect(this);
     if (m_fieldList) m_fieldList->close();
 }
 
